@@ -1,0 +1,63 @@
+# Declares Node-API addon targets and the folders the packages load them from.
+#
+# Outputs land in packages/<package>/build/<platform>-<arch>/, the folder that
+# each package's index.js computes from process.platform and process.arch, so a
+# Linux and a Windows build can sit side by side in one checkout.
+
+if(WIN32)
+  set(NODE_PLATFORM_TAG "win32-x64")
+else()
+  set(NODE_PLATFORM_TAG "linux-x64")
+endif()
+
+set(NODE_API_VERSION 8 CACHE STRING "Node-API version the addons are built against")
+
+# Locate the npm-provided headers when the build script did not pass them.
+function(_node_resolve_include var module expr)
+  if(NOT ${var})
+    find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+    execute_process(
+      COMMAND "${NODE_EXECUTABLE}" -p "require('path').resolve(require('${module}').${expr})"
+      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+      OUTPUT_VARIABLE _dir OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0 OR NOT EXISTS "${_dir}")
+      message(FATAL_ERROR "Cannot find the npm package ${module}: run npm install at the repository root")
+    endif()
+    set(${var} "${_dir}" CACHE PATH "include folder of ${module}" FORCE)
+  endif()
+endfunction()
+_node_resolve_include(NODE_API_HEADERS_DIR node-api-headers include_dir)
+_node_resolve_include(NODE_ADDON_API_DIR node-addon-api include_dir)
+
+# Interface target with everything an addon translation unit needs.
+add_library(node_addon_base INTERFACE)
+target_include_directories(node_addon_base SYSTEM INTERFACE
+  "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
+target_compile_definitions(node_addon_base INTERFACE
+  NAPI_VERSION=${NODE_API_VERSION}
+  NODE_ADDON_API_CPP_EXCEPTIONS
+  NODE_ADDON_API_DISABLE_DEPRECATED
+  BUILDING_NODE_EXTENSION)
+
+# The Windows binding of Node-API to the hosting executable, if the platform
+# needs one (cmake/WindowsHost.cmake defines node_host_binding there).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsHost.cmake OPTIONAL RESULT_VARIABLE _windows_host)
+endif()
+
+# add_node_addon(<target> OUTPUT_NAME <name> OUTPUT_DIR <dir> SOURCES <files>...)
+function(add_node_addon target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE node_addon_base)
+  if(TARGET node_host_binding)
+    target_link_libraries(${target} PRIVATE node_host_binding)
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".node"
+    OUTPUT_NAME "${ARG_OUTPUT_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}")
+endfunction()

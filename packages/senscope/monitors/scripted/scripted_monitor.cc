@@ -1,0 +1,326 @@
+// A scripted stand-in for the monitoring library, for tests.
+//
+// It exports the seven entries under the platform's ordinal scheme and a small
+// control surface that tests reach through an FFI (it is the same loaded image
+// as the one the addon binds):
+//   int         scripted_configure(const char* scenarioJson)  0, or -1 (see scripted_last_error)
+//   const char* scripted_journal()   {"calls":[[name, args...], ...], "overlaps": n, "maxInside": n}
+//   void        scripted_reset()     clears the journal and the overlap count
+//   const char* scripted_last_error()
+//
+// Scenario (every member optional):
+//   {"open": 0,                        OpenMonitor's result
+//    "details": {"text": "...", "hex": "...", "size": n},
+//                                      bytes written (text gets its zero byte
+//                                      added, hex is taken as is); size reported
+//                                      (default: the byte count)
+//    "deviceCount": n,                 default: devices.length
+//    "devices": [{"name": "...", "nameHex": "...",
+//                 "readings": [{"kind": k, "index": j, "result": 1, "write": true,
+//                               "valid": 1, "value": 1.5 or "nan"/"-0"/"inf",
+//                               "unit": "...", "label": "...", "labelHex": "...",
+//                               "raw": [{"offset": o, "hex": "..."}]}]}],
+//    "delayMicros": {"GetReading": us, "OpenMonitor": us, ...}}
+//
+// Every call is journaled in order with its arguments. Calls that overlap a
+// CloseMonitor or OpenMonitor on another thread are counted as overlaps.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#if defined(_WIN32)
+#define SCRIPTED_API extern "C" __declspec(dllexport)
+#define ORDINAL_API extern "C"
+#else
+#define SCRIPTED_API extern "C" __attribute__((visibility("default")))
+#define ORDINAL_API SCRIPTED_API
+#endif
+
+namespace {
+
+using nlohmann::json;
+
+struct Reading {
+  std::int32_t result = 1;
+  bool write = true;
+  std::int32_t valid = 1;
+  double value = 0.0;
+  std::string unit;
+  std::string label;
+  std::vector<std::pair<std::size_t, std::string>> raw;
+};
+
+struct Device {
+  std::string name;
+  std::map<std::pair<std::int32_t, std::int32_t>, Reading> readings;  // (kind, index)
+};
+
+struct Scenario {
+  std::int32_t open = 0;
+  std::string details;
+  std::int32_t detailsSize = 0;
+  std::int32_t deviceCount = 0;
+  std::vector<Device> devices;
+  std::map<std::string, int> delayMicros;
+};
+
+struct Call {
+  const char* name;
+  std::vector<std::int64_t> args;
+};
+
+std::mutex stateMutex;
+Scenario scenario;
+std::vector<Call> journal;
+std::string journalText;
+std::string lastError;
+
+std::atomic<int> inside{0};
+std::atomic<int> exclusiveInside{0};
+std::atomic<int> overlaps{0};
+std::atomic<int> maxInside{0};
+
+std::string fromHex(const std::string& hex) {
+  if (hex.size() % 2 != 0) throw std::runtime_error("odd number of hex digits");
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Text members come as "x" (UTF-8) or "xHex" (any bytes).
+std::string bytesOf(const json& object, const char* name) {
+  const std::string hexName = std::string(name) + "Hex";
+  if (object.contains(hexName)) return fromHex(object.at(hexName).get<std::string>());
+  return object.value(name, std::string());
+}
+
+double numberOf(const json& value) {
+  if (value.is_string()) return std::strtod(value.get<std::string>().c_str(), nullptr);
+  return value.get<double>();
+}
+
+Scenario parseScenario(const json& input) {
+  Scenario parsed;
+  parsed.open = input.value("open", 0);
+  if (input.contains("details")) {
+    const json& details = input.at("details");
+    if (details.contains("hex")) {
+      parsed.details = fromHex(details.at("hex").get<std::string>());
+    } else {
+      parsed.details = details.value("text", std::string());
+      parsed.details.push_back('\0');
+    }
+    parsed.detailsSize =
+        details.value("size", static_cast<std::int32_t>(parsed.details.size()));
+  }
+  for (const json& deviceInput : input.value("devices", json::array())) {
+    Device device;
+    device.name = bytesOf(deviceInput, "name");
+    for (const json& readingInput : deviceInput.value("readings", json::array())) {
+      Reading reading;
+      reading.result = readingInput.value("result", 1);
+      reading.write = readingInput.value("write", true);
+      reading.valid = readingInput.value("valid", 1);
+      if (readingInput.contains("value")) reading.value = numberOf(readingInput.at("value"));
+      reading.unit = bytesOf(readingInput, "unit");
+      reading.label = bytesOf(readingInput, "label");
+      for (const json& raw : readingInput.value("raw", json::array())) {
+        reading.raw.emplace_back(raw.at("offset").get<std::size_t>(),
+                                 fromHex(raw.at("hex").get<std::string>()));
+      }
+      const auto key = std::make_pair(readingInput.at("kind").get<std::int32_t>(),
+                                      readingInput.at("index").get<std::int32_t>());
+      device.readings[key] = std::move(reading);
+    }
+    parsed.devices.push_back(std::move(device));
+  }
+  parsed.deviceCount =
+      input.value("deviceCount", static_cast<std::int32_t>(parsed.devices.size()));
+  for (const auto& [name, micros] : input.value("delayMicros", json::object()).items()) {
+    parsed.delayMicros[name] = micros.get<int>();
+  }
+  return parsed;
+}
+
+// Marks one call as inside the library for its whole duration, journals it,
+// and counts overlaps with a close or open on another thread.
+class CallScope {
+ public:
+  CallScope(const char* name, std::vector<std::int64_t> args, bool exclusive)
+      : exclusive_(exclusive) {
+    if (exclusive_) {
+      exclusiveInside.fetch_add(1);
+      if (inside.fetch_add(1) > 0) overlaps.fetch_add(1);
+    } else {
+      inside.fetch_add(1);
+      if (exclusiveInside.load() > 0) overlaps.fetch_add(1);
+    }
+    const int now = inside.load();
+    int seen = maxInside.load();
+    while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
+    }
+    int delay = 0;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      journal.push_back({name, std::move(args)});
+      auto found = scenario.delayMicros.find(name);
+      if (found != scenario.delayMicros.end()) delay = found->second;
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
+  }
+  ~CallScope() {
+    inside.fetch_sub(1);
+    if (exclusive_) exclusiveInside.fetch_sub(1);
+  }
+
+ private:
+  bool exclusive_;
+};
+
+void copyInto(char* area, std::size_t areaSize, std::size_t offset, const std::string& bytes) {
+  if (offset >= areaSize) return;
+  std::memcpy(area + offset, bytes.data(), std::min(bytes.size(), areaSize - offset));
+}
+
+// Writes a text and its zero byte, as much as fits in the area.
+void writeText(char* area, std::size_t areaSize, const std::string& text) {
+  copyInto(area, areaSize, 0, text);
+  if (text.size() < areaSize) area[text.size()] = '\0';
+}
+
+}  // namespace
+
+ORDINAL_API std::int32_t ordinal_564(std::uint32_t flags);
+ORDINAL_API void ordinal_712();
+ORDINAL_API void ordinal_945(char* area, std::int32_t* size);
+ORDINAL_API std::int32_t ordinal_397();
+ORDINAL_API void ordinal_268(std::int32_t device);
+ORDINAL_API void ordinal_538(std::int32_t device, char* area, std::int32_t size);
+ORDINAL_API std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
+                                     void* record);
+
+#ifndef SCRIPTED_OMIT_564
+ORDINAL_API std::int32_t ordinal_564(std::uint32_t flags) {
+  CallScope scope("OpenMonitor", {flags}, true);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  return scenario.open;
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_712
+ORDINAL_API void ordinal_712() {
+  CallScope scope("CloseMonitor", {}, true);
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_945
+ORDINAL_API void ordinal_945(char* area, std::int32_t* size) {
+  CallScope scope("GetDetailsText", {area == nullptr ? 0 : 1, *size}, false);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  if (area == nullptr) {
+    *size = scenario.detailsSize;
+    return;
+  }
+  copyInto(area, static_cast<std::size_t>(std::max(*size, 0)), 0, scenario.details);
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_397
+ORDINAL_API std::int32_t ordinal_397() {
+  CallScope scope("GetDeviceCount", {}, false);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  return scenario.deviceCount;
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_268
+ORDINAL_API void ordinal_268(std::int32_t device) {
+  CallScope scope("RefreshDevice", {device}, false);
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_538
+ORDINAL_API void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
+  CallScope scope("GetDeviceName", {device, size}, false);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  if (device < 0 || static_cast<std::size_t>(device) >= scenario.devices.size()) return;
+  writeText(area, static_cast<std::size_t>(std::max(size, 0)), scenario.devices[device].name);
+}
+#endif
+
+#ifndef SCRIPTED_OMIT_871
+ORDINAL_API std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
+                                     void* record) {
+  CallScope scope("GetReading", {kind, device, index}, false);
+  std::lock_guard<std::mutex> lock(stateMutex);
+  if (device < 0 || static_cast<std::size_t>(device) >= scenario.devices.size()) return 0;
+  const auto& readings = scenario.devices[device].readings;
+  auto found = readings.find({kind, index});
+  if (found == readings.end()) return 0;
+  const Reading& reading = found->second;
+  if (reading.write) {
+    constexpr std::size_t kRecordBytes = 464;
+    char* bytes = static_cast<char*>(record);
+    std::memcpy(bytes, &reading.valid, sizeof reading.valid);
+    std::memcpy(bytes + 8, &reading.value, sizeof reading.value);
+    writeText(bytes + 16, 328 - 16, reading.unit);
+    writeText(bytes + 328, kRecordBytes - 328, reading.label);
+    for (const auto& [offset, raw] : reading.raw) copyInto(bytes, kRecordBytes, offset, raw);
+  }
+  return reading.result;
+}
+#endif
+
+SCRIPTED_API int scripted_configure(const char* scenarioJson) {
+  try {
+    Scenario parsed = parseScenario(json::parse(scenarioJson));
+    std::lock_guard<std::mutex> lock(stateMutex);
+    scenario = std::move(parsed);
+    lastError.clear();
+    return 0;
+  } catch (const std::exception& error) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    lastError = error.what();
+    return -1;
+  }
+}
+
+SCRIPTED_API const char* scripted_journal() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  json calls = json::array();
+  for (const Call& call : journal) {
+    json entry = json::array({call.name});
+    for (std::int64_t arg : call.args) entry.push_back(arg);
+    calls.push_back(std::move(entry));
+  }
+  journalText = json{{"calls", std::move(calls)},
+                     {"overlaps", overlaps.load()},
+                     {"maxInside", maxInside.load()}}
+                    .dump();
+  return journalText.c_str();
+}
+
+SCRIPTED_API void scripted_reset() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  journal.clear();
+  overlaps.store(0);
+  maxInside.store(0);
+}
+
+SCRIPTED_API const char* scripted_last_error() {
+  std::lock_guard<std::mutex> lock(stateMutex);
+  return lastError.c_str();
+}

@@ -1,0 +1,95 @@
+#include "status_pass.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "fixed_text.h"
+#include "monitor_library.h"
+#include "reading_record.h"
+#include "status_document.h"
+
+namespace senscope {
+
+namespace {
+
+// Devices whose names begin with one of these are read once, then skipped.
+bool marksExclusion(std::string_view name) {
+  constexpr std::array<std::string_view, 3> prefixes{"S.M.A.R.T.:", "Drive:",
+                                                     "Corsair Commander CORE"};
+  for (std::string_view prefix : prefixes) {
+    if (name.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+// A fan reading: its key gets the "Fan " prefix and it ends its index.
+bool namesFan(std::string_view label) {
+  constexpr std::array<std::string_view, 4> words{"CPU", "Pump", "System", "Chassis"};
+  for (std::string_view word : words) {
+    if (label.find(word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool isYesNoUnit(const ReadingRecord& record) {
+  return std::memcmp(record.unit, "Yes/No", kUnitComparedBytes) == 0;
+}
+
+// Flag readings named like the GPU fan ("GPU Fa", six characters) without the
+// yes/no unit are dropped.
+bool isDroppedFlagReading(std::string_view label) {
+  return label.substr(0, 6) == std::string_view("GPU Fan").substr(0, 6);
+}
+
+// Reads every index and kind of one device into its readings.
+DeviceReadings readDevice(MonitorLibrary& library, std::int32_t device) {
+  DeviceReadings readings;
+  ReadingRecord record;
+  for (std::int32_t index = 0; index < kReadingIndices; ++index) {
+    std::memset(&record, 0, sizeof record);
+    for (std::int32_t kind = kFirstReadingKind; kind <= kLastReadingKind; ++kind) {
+      if (library.reading(kind, device, index, &record) == 0 || record.valid == 0) continue;
+      const std::string label = textInArea(record.label, kLabelBytes);
+      if (kind == kFanReadingKind && namesFan(label)) {
+        readings.enterNumber("Fan " + label, record.value);
+        break;  // the rest of this index's kinds are not asked for
+      }
+      if (kind == kFlagReadingKind) {
+        if (isYesNoUnit(record)) {
+          // NaN compares unequal to zero, so it reads as "Yes"; both zeros read "No".
+          readings.enterFlag(label, record.value != 0.0);
+          continue;
+        }
+        if (isDroppedFlagReading(label)) continue;
+      }
+      readings.enterNumber(label, record.value);
+    }
+  }
+  return readings;
+}
+
+}  // namespace
+
+std::string runStatusPass(MonitorLibrary& library, ExcludedDevices& excludedDevices,
+                          std::atomic<bool>& devicesScreened) {
+  StatusDocument document;
+  const std::int32_t count = library.deviceCount();
+  for (std::int32_t device = 0; device < count; ++device) {
+    if (excludedDevices.contains(device)) continue;
+
+    std::array<char, kDeviceNameBytes> area{};
+    library.refreshDevice(device);
+    library.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
+    const std::string name = textInArea(area.data(), area.size());
+
+    if (!devicesScreened.load() && marksExclusion(name)) excludedDevices.add(device);
+
+    document.enterDevice(name, readDevice(library, device));
+  }
+  std::string text = document.text();
+  devicesScreened.store(true);
+  return text;
+}
+
+}  // namespace senscope
