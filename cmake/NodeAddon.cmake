@@ -38,6 +38,7 @@ target_compile_definitions(node_addon_base INTERFACE
   NAPI_VERSION=${NODE_API_VERSION}
   NODE_ADDON_API_CPP_EXCEPTIONS
   NODE_ADDON_API_DISABLE_DEPRECATED
+  NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS
   BUILDING_NODE_EXTENSION)
 
 # The Windows binding of Node-API to the hosting executable, if the platform

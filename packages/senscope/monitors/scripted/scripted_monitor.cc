@@ -149,7 +149,8 @@ Scenario parseScenario(const json& input) {
   }
   parsed.deviceCount =
       input.value("deviceCount", static_cast<std::int32_t>(parsed.devices.size()));
-  for (const auto& [name, micros] : input.value("delayMicros", json::object()).items()) {
+  const json delays = input.value("delayMicros", json::object());
+  for (const auto& [name, micros] : delays.items()) {
     parsed.delayMicros[name] = micros.get<int>();
   }
   return parsed;

@@ -1,0 +1,151 @@
+'use strict';
+// init(flags): argument conversion, loading and binding the stand-in
+// library, the close-then-open sequence, and deInit against a real library.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { inChild } = require('./support/child');
+const { inspectAddon } = require('./support/paths');
+
+test('init without a number throws a TypeError synchronously and keeps the flags', () => {
+  const { senscope, inspect } = require(inspectAddon);
+  const instance = new senscope();
+  for (const args of [[], ['5'], [true], [5n], [null], [{}]]) {
+    let returned;
+    assert.throws(() => { returned = instance.init(...args); }, TypeError);
+    assert.equal(returned, undefined);
+  }
+  assert.equal(inspect(instance).openFlags, 0x80040);
+});
+
+test('init with no library present resolves false, and status stays pending', async () => {
+  const outcome = await inChild(async ({ senscope, settledWithin }) => {
+    const instance = new senscope();
+    const inited = await instance.init(0);
+    const status = await settledWithin(instance.status(), 300);
+    return { inited, isInited: instance.isInited(), status };
+  }, { variant: 'none' });
+  assert.deepEqual(outcome, { inited: false, isInited: false, status: 'pending' });
+});
+
+test('init closes then opens with the flags, and deInit closes once', async () => {
+  const outcome = await inChild(async ({ senscope, stub }) => {
+    stub.configure({ open: 0 });
+    const instance = new senscope();
+    const steps = {};
+    steps.inited = await instance.init(5);
+    steps.isInited = instance.isInited();
+    steps.afterInit = stub.calls();
+    steps.deInit = instance.deInit();
+    steps.isInitedAfterDeInit = instance.isInited();
+    steps.afterDeInit = stub.calls();
+    steps.secondDeInit = instance.deInit();
+    steps.afterSecondDeInit = stub.calls();
+    stub.reset();
+    steps.reinit = await instance.init(7);
+    steps.afterReinit = stub.calls();
+    return steps;
+  });
+  assert.deepEqual(outcome, {
+    inited: true,
+    isInited: true,
+    afterInit: [['CloseMonitor'], ['OpenMonitor', 5]],
+    deInit: true,
+    isInitedAfterDeInit: false,
+    afterDeInit: [['CloseMonitor'], ['OpenMonitor', 5], ['CloseMonitor']],
+    secondDeInit: true,
+    afterSecondDeInit: [['CloseMonitor'], ['OpenMonitor', 5], ['CloseMonitor']],
+    reinit: true,
+    afterReinit: [['CloseMonitor'], ['OpenMonitor', 7]],
+  });
+});
+
+test('deInit followed by init gives close, close, open', async () => {
+  const calls = await inChild(async ({ senscope, stub }) => {
+    stub.configure({});
+    const instance = new senscope();
+    await instance.init(1);
+    stub.reset();
+    instance.deInit();
+    await instance.init(2);
+    return stub.calls();
+  });
+  assert.deepEqual(calls, [['CloseMonitor'], ['CloseMonitor'], ['OpenMonitor', 2]]);
+});
+
+test('flags go through the host uint32 conversion', async () => {
+  const opened = await inChild(async ({ senscope, stub }) => {
+    stub.configure({});
+    const instance = new senscope();
+    for (const flags of [-1, 2.9, 2 ** 32 + 3, NaN, 0x80040]) await instance.init(flags);
+    return stub.calls().filter((call) => call[0] === 'OpenMonitor').map((call) => call[1]);
+  });
+  assert.deepEqual(opened, [4294967295, 2, 3, 0, 0x80040]);
+});
+
+test('an open that fails resolves false and clears an earlier success', async () => {
+  const outcome = await inChild(async ({ senscope, stub }) => {
+    stub.configure({ open: 0 });
+    const instance = new senscope();
+    const first = await instance.init(1);
+    stub.configure({ open: 1 });
+    const second = await instance.init(1);
+    const isInited = instance.isInited();
+    stub.configure({ open: 0 });
+    const third = await instance.init(1);
+    return { first, second, isInited, third };
+  });
+  assert.deepEqual(outcome, { first: true, second: false, isInited: false, third: true });
+});
+
+test('a library lacking an entry point', async (t) => {
+  await t.test('lacking a required one resolves false without close or open', async () => {
+    const outcome = await inChild(async ({ senscope, stub }) => {
+      stub.configure({});
+      const instance = new senscope();
+      return { inited: await instance.init(3), calls: stub.calls() };
+    }, { variant: 'no871' });
+    assert.deepEqual(outcome, { inited: false, calls: [] });
+  });
+
+  await t.test('lacking only the details entry still resolves true', async () => {
+    const outcome = await inChild(async ({ senscope, stub }) => {
+      stub.configure({});
+      const instance = new senscope();
+      return { inited: await instance.init(3), calls: stub.calls() };
+    }, { variant: 'no945' });
+    assert.deepEqual(outcome, { inited: true, calls: [['CloseMonitor'], ['OpenMonitor', 3]] });
+  });
+});
+
+test('instances keep their own state over the shared library', async () => {
+  const outcome = await inChild(async ({ senscope, stub }) => {
+    stub.configure({});
+    const first = new senscope();
+    const second = new senscope();
+    await first.init(1);
+    const secondBefore = second.isInited();
+    await second.init(2);
+    stub.reset();
+    first.deInit();
+    return {
+      secondBefore,
+      firstAfter: first.isInited(),
+      secondAfter: second.isInited(),
+      calls: stub.calls(),
+    };
+  });
+  assert.deepEqual(outcome, {
+    secondBefore: false, firstAfter: false, secondAfter: true, calls: [['CloseMonitor']],
+  });
+});
+
+test('collecting an initialised instance does not close the library', async () => {
+  const calls = await inChild(async ({ senscope, stub, sleep }) => {
+    stub.configure({});
+    await new senscope().init(1);
+    stub.reset();
+    for (let i = 0; i < 5; i += 1) { global.gc(); await sleep(10); }
+    return stub.calls();
+  }, { execArgv: ['--expose-gc'] });
+  assert.deepEqual(calls, []);
+});

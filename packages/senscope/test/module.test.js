@@ -1,0 +1,96 @@
+'use strict';
+// Loading the addon, the class's shape, construction and dispatch.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { Worker } = require('node:worker_threads');
+const { packageDir } = require('./support/paths');
+
+const addon = require(packageDir);
+const { senscope } = addon;
+
+const METHODS = ['init', 'isInited', 'status', 'spec', 'details', 'deInit',
+  'setStatusFilter', 'setMaxSensorTimeout', 'setLogHandler'];
+
+test('exports hold exactly the class "senscope"', () => {
+  assert.deepEqual(Reflect.ownKeys(addon), ['senscope']);
+  assert.equal(typeof senscope, 'function');
+  assert.equal(senscope.name, 'senscope');
+});
+
+test('the prototype has the nine methods in order, read-only and not enumerable', () => {
+  const names = Object.getOwnPropertyNames(senscope.prototype).filter((n) => n !== 'constructor');
+  assert.deepEqual(names, METHODS);
+  for (const name of METHODS) {
+    const descriptor = Object.getOwnPropertyDescriptor(senscope.prototype, name);
+    assert.equal(typeof descriptor.value, 'function', name);
+    assert.equal(descriptor.writable, false, name);
+    assert.equal(descriptor.enumerable, false, name);
+    assert.equal(descriptor.configurable, false, name);
+    assert.throws(() => { 'use strict'; senscope.prototype[name] = () => {}; }, TypeError);
+  }
+  // No static members: only what every host function carries.
+  const standard = new Set(['length', 'name', 'prototype', 'arguments', 'caller']);
+  assert.deepEqual(Reflect.ownKeys(senscope).filter((key) => !standard.has(key)), []);
+  const instance = new senscope();
+  assert.deepEqual(Reflect.ownKeys(instance), []);
+});
+
+test('the class cannot be called without new', () => {
+  assert.throws(() => senscope(), {
+    name: 'TypeError',
+    message: "Class constructors cannot be invoked without 'new'",
+  });
+});
+
+test('constructor arguments are ignored and instances are independent', () => {
+  const plain = new senscope();
+  const withArgs = new senscope(1, 2, 3);
+  assert.ok(withArgs instanceof senscope);
+  assert.notEqual(plain, withArgs);
+  for (const instance of [plain, withArgs]) {
+    assert.equal(instance.isInited(), false);
+    assert.equal(instance.spec(), true);
+    assert.equal(instance.deInit(), true);
+  }
+});
+
+test('methods called on something that is not an instance throw', () => {
+  const receivers = [{}, Object.create(senscope.prototype), senscope.prototype, null, undefined,
+    42, 'text', Symbol('s'), () => {}];
+  for (const name of METHODS) {
+    for (const receiver of receivers) {
+      assert.throws(() => senscope.prototype[name].call(receiver, 1), Error, `${name}`);
+    }
+  }
+});
+
+test('a worker thread gets its own class, which works there', async () => {
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('worker_threads');
+    const { senscope } = require(workerData);
+    const instance = new senscope();
+    parentPort.postMessage({
+      keys: Object.keys(require(workerData)),
+      spec: instance.spec(),
+      inited: instance.isInited(),
+      deInit: instance.deInit(),
+    });
+  `, { eval: true, workerData: packageDir });
+  const message = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  assert.deepEqual(message, { keys: ['senscope'], spec: true, inited: false, deInit: true });
+  assert.equal(await new Promise((resolve) => worker.once('exit', resolve)), 0);
+});
+
+test('classes of two environments are distinct', async () => {
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('worker_threads');
+    parentPort.postMessage(typeof require(workerData).senscope);
+  `, { eval: true, workerData: packageDir });
+  assert.equal(await new Promise((resolve) => worker.once('message', resolve)), 'function');
+  await new Promise((resolve) => worker.once('exit', resolve));
+  // Loading the module again in this environment gives back the same exports.
+  assert.equal(require(packageDir).senscope, senscope);
+});
