@@ -7,12 +7,14 @@
 //                               { variant: 'full', env, execArgv, args });
 //
 // The function's source is run in the child; it cannot close over variables
-// of the test file, so anything it needs goes in `args`. Whatever it returns
+// of the test file, so anything it needs goes in `args` (structured-cloned, so
+// NaN, -0 and byte arrays arrive intact). Whatever it returns
 // (JSON-serialisable) comes back; an exception in it fails the case.
 const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const v8 = require('v8');
 const { variantDir } = require('./paths');
 
 const RESULT_MARK = '\n@@child-result@@';
@@ -20,8 +22,9 @@ const RESULT_MARK = '\n@@child-result@@';
 function childScript(fn, args) {
   return `'use strict';
 const context = require(${JSON.stringify(path.join(__dirname, 'child_context.js'))}).create();
+const args = require('v8').deserialize(Buffer.from(${JSON.stringify(v8.serialize(args).toString('base64'))}, 'base64'));
 Promise.resolve()
-  .then(() => (${fn.toString()})(context, ${JSON.stringify(args)}))
+  .then(() => (${fn.toString()})(context, args))
   .then((value) => {
     process.stdout.write(${JSON.stringify(RESULT_MARK)} + JSON.stringify(value === undefined ? null : value) + '\\n');
   }, (error) => {

@@ -20,7 +20,7 @@ function encode(value) {
   if (value === null || typeof value !== 'object') return value;
   const out = {};
   for (const [key, member] of Object.entries(value)) {
-    if (Buffer.isBuffer(member)) out[`${key}Hex`] = member.toString('hex');
+    if (member instanceof Uint8Array) out[`${key}Hex`] = Buffer.from(member).toString('hex');
     else if (key === 'value' && typeof member === 'number') out[key] = encodeNumber(member);
     else out[key] = encode(member);
   }
