@@ -25,11 +25,11 @@ async function showSensors() {
   const pending = monitor.status();  // asked before init: it waits for it
   console.log('init ->', await monitor.init(0x80040));
   console.log('details ->', await monitor.details());
-  const first = await pending;
-  console.log('first status (every device is read once) ->');
-  console.log(JSON.stringify(JSON.parse(first), null, 2));
-  console.log('status text ->', await monitor.status());
-  console.log('  (the S.M.A.R.T. disk is left out after the first pass)');
+  console.log('first status ->', await pending);
+  console.log('next status ->', await monitor.status());
+  console.log('  (fans named by CPU, Pump, System or Chassis get a "Fan " key; the GPU fan',
+    'flag without a Yes/No unit is dropped; the S.M.A.R.T. disk is read in the first',
+    'pass only)');
   monitor.deInit();
 }
 
