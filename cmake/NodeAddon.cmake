@@ -34,6 +34,7 @@ _node_resolve_include(NODE_ADDON_API_DIR node-addon-api include_dir)
 add_library(node_addon_base INTERFACE)
 target_include_directories(node_addon_base SYSTEM INTERFACE
   "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
+target_include_directories(node_addon_base INTERFACE "${PROJECT_SOURCE_DIR}/native/common")
 target_compile_definitions(node_addon_base INTERFACE
   NAPI_VERSION=${NODE_API_VERSION}
   NODE_ADDON_API_CPP_EXCEPTIONS
