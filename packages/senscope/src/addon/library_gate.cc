@@ -2,15 +2,29 @@
 
 namespace senscope {
 
-// The fast path of a shared call is two atomic operations and no lock. The
-// counters use sequentially consistent ordering: a call that raises
-// callsInside_ and then reads exclusiveWanted_, against an exclusive section
-// that raises exclusiveWanted_ and then reads callsInside_, cannot both miss
-// each other.
+std::size_t LibraryGate::slotOfThisThread() {
+  static std::atomic<std::size_t> nextSlot{0};
+  thread_local const std::size_t slot = nextSlot.fetch_add(1) % kSlots;
+  return slot;
+}
+
+bool LibraryGate::anyCallInside() const {
+  for (const Slot& slot : callsInside_) {
+    if (slot.calls.load() != 0) return true;
+  }
+  return false;
+}
+
+// The fast path of a shared call is two atomic operations on its thread's
+// slot and no lock. The counters use sequentially consistent ordering: a call
+// that raises its slot and then reads exclusiveWanted_, against an exclusive
+// section that raises exclusiveWanted_ and then reads every slot, cannot both
+// miss each other.
 void LibraryGate::enterShared() {
+  std::atomic<int>& calls = callsInside_[slotOfThisThread()].calls;
   for (;;) {
     if (exclusiveWanted_.load() == 0) {
-      callsInside_.fetch_add(1);
+      calls.fetch_add(1);
       if (exclusiveWanted_.load() == 0) return;
       leaveShared();  // an exclusive section came in between: give way
     }
@@ -20,7 +34,8 @@ void LibraryGate::enterShared() {
 }
 
 void LibraryGate::leaveShared() {
-  if (callsInside_.fetch_sub(1) == 1 && exclusiveWanted_.load() != 0) {
+  callsInside_[slotOfThisThread()].calls.fetch_sub(1);
+  if (exclusiveWanted_.load() != 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_.notify_all();
   }
@@ -29,7 +44,7 @@ void LibraryGate::leaveShared() {
 void LibraryGate::enterExclusive() {
   std::unique_lock<std::mutex> lock(mutex_);
   exclusiveWanted_.fetch_add(1);
-  changed_.wait(lock, [this] { return !exclusiveHeld_ && callsInside_.load() == 0; });
+  changed_.wait(lock, [this] { return !exclusiveHeld_ && !anyCallInside(); });
   exclusiveHeld_ = true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 
 namespace senscope {
@@ -41,8 +43,17 @@ class LibraryGate {
   };
 
  private:
-  // Shared calls inside the library right now.
-  std::atomic<int> callsInside_{0};
+  // Shared calls inside the library right now, counted in several slots, each
+  // on its own cache line, so that passes on different threads do not fight
+  // over one counter. A thread always uses the same slot.
+  static constexpr std::size_t kSlots = 16;
+  struct alignas(64) Slot {
+    std::atomic<int> calls{0};
+  };
+  static std::size_t slotOfThisThread();
+  bool anyCallInside() const;
+
+  std::array<Slot, kSlots> callsInside_;
   // Exclusive sections waiting or running; while nonzero no call may start.
   std::atomic<int> exclusiveWanted_{0};
   // Only touched under mutex_.
