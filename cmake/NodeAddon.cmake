@@ -60,6 +60,8 @@ function(add_node_addon target)
     PREFIX ""
     SUFFIX ".node"
     OUTPUT_NAME "${ARG_OUTPUT_NAME}"
-    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}"
-    RUNTIME_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}")
+    # The generator expression keeps multi-config generators (Visual Studio)
+    # from adding a per-configuration folder: index.js looks right here.
+    LIBRARY_OUTPUT_DIRECTORY "$<1:${ARG_OUTPUT_DIR}>"
+    RUNTIME_OUTPUT_DIRECTORY "$<1:${ARG_OUTPUT_DIR}>")
 endfunction()

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Configures and builds every native target with CMake.
 //
-//   node scripts/build.js                  Linux build into build/linux-x64
-//   node scripts/build.js --target win32-x64   cross-build with mingw-w64
+//   node scripts/build.js                      build for this machine, into
+//                                              build/<platform>-<arch>
+//   node scripts/build.js --target win32-x64   from Linux: cross-build with mingw-w64
 //
 // The Node-API headers and node-addon-api come from node_modules; nothing is
 // downloaded here.
@@ -14,7 +15,8 @@ const os = require('os');
 const root = path.resolve(__dirname, '..');
 const args = process.argv.slice(2);
 const targetIndex = args.indexOf('--target');
-const target = targetIndex >= 0 ? args[targetIndex + 1] : 'linux-x64';
+const host = `${process.platform}-${process.arch}`;
+const target = targetIndex >= 0 ? args[targetIndex + 1] : host;
 const buildType = process.env.CMAKE_BUILD_TYPE || 'Release';
 
 function includeDir(moduleName) {
@@ -28,10 +30,10 @@ const configure = [
   `-DNODE_API_HEADERS_DIR=${includeDir('node-api-headers')}`,
   `-DNODE_ADDON_API_DIR=${includeDir('node-addon-api')}`,
 ];
-if (target === 'win32-x64') {
+if (target === 'win32-x64' && host !== 'win32-x64') {
   configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'mingw-w64-x86_64.cmake')}`);
-} else if (target !== 'linux-x64') {
-  console.error(`unknown target ${target}`);
+} else if (target !== host) {
+  console.error(`cannot build for ${target} on ${host}`);
   process.exit(2);
 }
 
@@ -41,7 +43,8 @@ function run(cmd, argv) {
 
 try {
   run('cmake', configure);
-  run('cmake', ['--build', path.join(root, 'build', target), '--parallel', String(os.cpus().length)]);
+  run('cmake', ['--build', path.join(root, 'build', target), '--config', buildType,
+    '--parallel', String(os.cpus().length)]);
 } catch (err) {
   process.exit(typeof err.status === 'number' ? err.status : 1);
 }
