@@ -26,8 +26,8 @@ function seconds(since) {
   return `${((Date.now() - since) / 1000).toFixed(1)} s`;
 }
 
-// The counts node --test prints at the end, for the spec ("ℹ pass 3") and
-// TAP ("# pass 3") reporters alike.
+// The counts node --test prints at the end, with its "spec" reporter
+// ("ℹ pass 3") and its TAP reporter ("# pass 3") alike.
 function testCounts(output) {
   const counts = {};
   for (const match of output.matchAll(/^(?:ℹ|#) (tests|pass|fail|cancelled|skipped|todo) (\d+)\s*$/gm)) {
