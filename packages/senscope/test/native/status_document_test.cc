@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -92,6 +93,8 @@ struct NumberCase {
   const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " -> " << c.text; }
+
 class NumberForm : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberForm, IsWrittenAsExpected) {
@@ -116,6 +119,10 @@ struct TextCase {
   std::string name;
   std::string written;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.name) << " -> " << ::testing::PrintToString(c.written);
+}
 
 class TextForm : public ::testing::TestWithParam<TextCase> {};
 
