@@ -98,23 +98,22 @@ test('an open that fails resolves false and clears an earlier success', async ()
 });
 
 test('a library lacking an entry point', async (t) => {
-  await t.test('lacking a required one resolves false without close or open', async () => {
-    const outcome = await inChild(async ({ senscope, stub }) => {
-      stub.configure({});
-      const instance = new senscope();
-      return { inited: await instance.init(3), calls: stub.calls() };
-    }, { variant: 'no871' });
-    assert.deepEqual(outcome, { inited: false, calls: [] });
-  });
-
-  await t.test('lacking only the details entry still resolves true', async () => {
-    const outcome = await inChild(async ({ senscope, stub }) => {
-      stub.configure({});
-      const instance = new senscope();
-      return { inited: await instance.init(3), calls: stub.calls() };
-    }, { variant: 'no945' });
-    assert.deepEqual(outcome, { inited: true, calls: [['CloseMonitor'], ['OpenMonitor', 3]] });
-  });
+  const cases = [
+    { name: 'lacking a required one resolves false without close or open', variant: 'no871',
+      expected: { inited: false, calls: [] } },
+    { name: 'lacking only the details entry still resolves true', variant: 'no945',
+      expected: { inited: true, calls: [['CloseMonitor'], ['OpenMonitor', 3]] } },
+  ];
+  for (const { name, variant, expected } of cases) {
+    await t.test(name, async () => {
+      const outcome = await inChild(async ({ senscope, stub }) => {
+        stub.configure({});
+        const instance = new senscope();
+        return { inited: await instance.init(3), calls: stub.calls() };
+      }, { variant });
+      assert.deepEqual(outcome, expected);
+    });
+  }
 });
 
 test('instances keep their own state over the shared library', async () => {

@@ -13,7 +13,6 @@ class DeviceReadings {
   void enterNumber(const std::string& key, double value);
   // The two texts of a yes/no reading.
   void enterFlag(const std::string& key, bool yes);
-  bool empty() const { return value_.is_null(); }
 
  private:
   friend class StatusDocument;
