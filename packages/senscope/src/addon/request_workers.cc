@@ -122,10 +122,9 @@ bool UpdateStatusWorker::Run() {
 // at the end of the buffer, whichever comes first; whatever the second call
 // writes back into the size is not trusted.
 bool DetailsWorker::Run() {
-  MonitorLibrary& library = MonitorLibrary::process();
-  const MonitorLibrary::Section section(library);
+  const MonitorLibrary::Section section(MonitorLibrary::process());
   if (!mayGoOn()) return false;
-  if (!library.hasDetailsText()) return true;  // the library has no details entry
+  if (!section.hasDetailsText()) return true;  // the library has no details entry
 
   std::int32_t size = 0;
   section.detailsText(nullptr, &size);
