@@ -16,8 +16,10 @@ MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMo
       instance(Napi::Persistent(monitor->Value())),
       stopSignal_(EnvironmentState::of(env).stopSignal()) {}
 
+// The signal first: once the environment's cleanup has begun it is always up,
+// and the environment's state may be gone.
 bool MonitorRequest::noticeStopping() {
-  return EnvironmentState::of(Env()).noticeStopping(Env());
+  return stopping() || EnvironmentState::of(Env()).noticeStopping(Env());
 }
 
 void MonitorRequest::OnError(const Napi::Error& error) {
