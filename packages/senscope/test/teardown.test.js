@@ -170,7 +170,9 @@ test('terminating a Worker skips the passes still queued on the pool', async () 
   // completion reaches the Worker's thread may still run; the rest make no
   // library call.
   const outcome = await terminateWhile({
-    scenario: { devices: [{ name: 'A', readings: [READING] }], delayMicros: { GetReading: 50 } },
+    // One reading call of 0.2 s makes each pass last that long on every
+    // platform, whatever the granularity of short sleeps there.
+    scenario: { devices: [{ name: 'A', readings: [{ ...READING, delayMicros: 200000 }] }] },
     workerSource: `
       const { workerData } = require('worker_threads');
       const { senscope } = require(workerData);
