@@ -79,7 +79,7 @@ class ProcessorDevice : public Device {
     void update(const std::optional<CpuTimes>& times, Values& values) {
       RateReading::update(times ? std::optional<std::uint64_t>(times->busy) : std::nullopt,
                           times ? std::optional<double>(static_cast<double>(times->total)) : std::nullopt,
-                          100.0, values, 100.0);
+                          100.0, 1.0, values, 100.0);
     }
   };
   struct Processor {

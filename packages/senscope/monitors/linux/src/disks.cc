@@ -39,10 +39,10 @@ class DiskDevice : public Device {
 
  private:
   void apply(const DiskCounters& counters, std::optional<double> now, Values& values) {
-    read_.update(counters.sectorsRead, now, kSectorBytes / kMegabyte, values);
-    write_.update(counters.sectorsWritten, now, kSectorBytes / kMegabyte, values);
+    read_.update(counters.sectorsRead, now, kSectorBytes, kMegabyte, values);
+    write_.update(counters.sectorsWritten, now, kSectorBytes, kMegabyte, values);
     // Milliseconds busy per second, as a percentage; merged requests can push it past 100.
-    busy_.update(counters.busyMillis, now, 0.1, values, 100.0);
+    busy_.update(counters.busyMillis, now, 1.0, 10.0, values, 100.0);
   }
 
   RootFolder root_;

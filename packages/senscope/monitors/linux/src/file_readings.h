@@ -21,12 +21,12 @@ class FileReadingsDevice : public Device {
 
   FileReadingsDevice(std::string name, const RootFolder& root) : Device(std::move(name)), root_(root) {}
 
-  // A reading whose file holds a number; value = number * scale.
-  void addNumber(Kind kind, const std::string& label, const char* unit, std::string file, double scale) {
-    addParsed(kind, label, unit, std::move(file), [scale](std::string_view text) -> std::optional<double> {
+  // A reading whose file holds a number; value = number / divisor.
+  void addNumber(Kind kind, const std::string& label, const char* unit, std::string file, double divisor) {
+    addParsed(kind, label, unit, std::move(file), [divisor](std::string_view text) -> std::optional<double> {
       std::optional<double> number = parseNumber(firstLine(text));
       if (!number) return std::nullopt;
-      return *number * scale;
+      return *number / divisor;
     });
   }
   // A Yes/No reading whose file holds 0 or 1.

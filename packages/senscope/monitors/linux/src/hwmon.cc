@@ -16,17 +16,17 @@ struct ChannelType {
   const char* prefix;   // file prefix: in0_input, temp1_input, ...
   Kind kind;
   const char* unit;
-  double scale;         // from the file's unit to the reading's
+  double divisor;       // from the file's unit to the reading's
   const char* quantity; // the word a label ends with
 };
 
 // hwmon writes millivolts, millidegrees, RPM, milliamps and microwatts.
 constexpr ChannelType kChannelTypes[] = {
-    {"in", kVoltage, "V", 1e-3, "Voltage"},
-    {"temp", kTemperature, "°C", 1e-3, "Temperature"},
+    {"in", kVoltage, "V", 1e3, "Voltage"},
+    {"temp", kTemperature, "°C", 1e3, "Temperature"},
     {"fan", kFan, "RPM", 1.0, "Fan"},
-    {"curr", kCurrent, "A", 1e-3, "Current"},
-    {"power", kPower, "W", 1e-6, "Power"},
+    {"curr", kCurrent, "A", 1e3, "Current"},
+    {"power", kPower, "W", 1e6, "Power"},
 };
 
 bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
@@ -118,7 +118,7 @@ std::unique_ptr<Device> readChip(const RootFolder& root, const std::string& chip
     const std::string label = channelLabel(type, channel.second,
                                            suffixes.count("label") ? root.readLine(stem + "_label")
                                                                    : std::nullopt);
-    device->addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.scale);
+    device->addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.divisor);
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
     const std::string flagBase = type.kind == kFan && fanGetsPrefix(label) ? "Fan " + label : label;
     for (const std::string& suffix : suffixes) {

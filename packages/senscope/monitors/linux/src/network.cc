@@ -42,8 +42,8 @@ class InterfaceDevice : public Device {
 
  private:
   void apply(const InterfaceCounters& counters, std::optional<double> now, Values& values) {
-    received_.update(counters.bytesReceived, now, 1 / kMegabyte, values);
-    sent_.update(counters.bytesSent, now, 1 / kMegabyte, values);
+    received_.update(counters.bytesReceived, now, 1.0, kMegabyte, values);
+    sent_.update(counters.bytesSent, now, 1.0, kMegabyte, values);
   }
 
   RootFolder root_;

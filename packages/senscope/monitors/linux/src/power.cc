@@ -13,17 +13,17 @@ struct SupplyFile {
   Kind kind;
   const char* label;
   const char* unit;
-  double scale;  // power_supply writes µV, µA, µW, µWh and tenths of °C
+  double divisor;  // power_supply writes µV, µA, µW, µWh and tenths of °C
 };
 
 constexpr SupplyFile kSupplyFiles[] = {
-    {"voltage_now", kVoltage, "Voltage", "V", 1e-6},
-    {"temp", kTemperature, "Temperature", "°C", 0.1},
-    {"current_now", kCurrent, "Current", "A", 1e-6},
-    {"power_now", kPower, "Power", "W", 1e-6},
+    {"voltage_now", kVoltage, "Voltage", "V", 1e6},
+    {"temp", kTemperature, "Temperature", "°C", 10},
+    {"current_now", kCurrent, "Current", "A", 1e6},
+    {"power_now", kPower, "Power", "W", 1e6},
     {"capacity", kLoad, "Charge Level", "%", 1.0},
-    {"energy_now", kOther, "Remaining Energy", "Wh", 1e-6},
-    {"energy_full", kOther, "Full Charge Energy", "Wh", 1e-6},
+    {"energy_now", kOther, "Remaining Energy", "Wh", 1e6},
+    {"energy_full", kOther, "Full Charge Energy", "Wh", 1e6},
 };
 
 std::optional<double> isCharging(std::string_view text) {
@@ -46,7 +46,7 @@ void addPowerSupplies(const RootFolder& root, Registry& registry) {
     if (root.exists(folder + "/status")) device->addParsed(kOther, "Charging", kYesNo, folder + "/status", isCharging);
     for (const SupplyFile& f : kSupplyFiles) {
       const std::string file = folder + "/" + f.file;
-      if (root.exists(file)) device->addNumber(f.kind, f.label, f.unit, file, f.scale);
+      if (root.exists(file)) device->addNumber(f.kind, f.label, f.unit, file, f.divisor);
     }
     if (device->readingCount() == 0) continue;
     ++supplies;

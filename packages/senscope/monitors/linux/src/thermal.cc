@@ -15,7 +15,7 @@ void addThermalZones(const RootFolder& root, Registry& registry) {
     const std::string folder = classFolder + "/" + zone;
     if (!root.exists(folder + "/temp")) continue;
     const std::string type = root.readLine(folder + "/type").value_or("");
-    device->addNumber(kTemperature, (type.empty() ? zone : type) + " Temperature", "°C", folder + "/temp", 1e-3);
+    device->addNumber(kTemperature, (type.empty() ? zone : type) + " Temperature", "°C", folder + "/temp", 1e3);
   }
   const std::size_t zones = device->readingCount();
   if (zones == 0) {
