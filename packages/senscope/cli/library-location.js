@@ -30,7 +30,8 @@ function stageFile(file) {
   return folder;
 }
 
-// A folder that holds lib/<file>, a lib/ folder itself, or the library file.
+// { folder, file } for a folder that holds lib/<file>, a lib/ folder itself,
+// or the library file.
 function userFolder(given) {
   const resolved = path.resolve(given);
   let stat;
@@ -40,21 +41,25 @@ function userFolder(given) {
     throw new LocationError(`${resolved}: no such file or folder`);
   }
   if (stat.isDirectory()) {
-    if (isFile(libraryIn(resolved))) return resolved;
-    if (path.basename(resolved) === 'lib' && isFile(path.join(resolved, libraryName))) return path.dirname(resolved);
+    if (isFile(libraryIn(resolved))) return { folder: resolved, file: libraryIn(resolved) };
+    if (path.basename(resolved) === 'lib' && isFile(path.join(resolved, libraryName))) {
+      return { folder: path.dirname(resolved), file: path.join(resolved, libraryName) };
+    }
     throw new LocationError(`${resolved}: the folder holds no lib/${libraryName}`);
   }
   if (!stat.isFile()) throw new LocationError(`${resolved}: not a file or folder`);
   const parent = path.dirname(resolved);
-  if (path.basename(resolved) === libraryName && path.basename(parent) === 'lib') return path.dirname(parent);
-  return stageFile(resolved);
+  if (path.basename(resolved) === libraryName && path.basename(parent) === 'lib') {
+    return { folder: path.dirname(parent), file: resolved };
+  }
+  return { folder: stageFile(resolved), file: resolved };
 }
 
 // { folder, file, source } for the option, else the environment variable,
 // else the shipped library; a LocationError says what was tried.
 function locateLibrary({ option, environment = process.env.SENSCOPE_LIBRARY } = {}) {
-  if (option !== undefined) return { folder: userFolder(option), file: path.resolve(option), source: '--library' };
-  if (environment) return { folder: userFolder(environment), file: path.resolve(environment), source: 'SENSCOPE_LIBRARY' };
+  if (option !== undefined) return { ...userFolder(option), source: '--library' };
+  if (environment) return { ...userFolder(environment), source: 'SENSCOPE_LIBRARY' };
   const folders = shippedFolders();
   const folder = folders.find((candidate) => isFile(libraryIn(candidate)));
   if (!folder) {
