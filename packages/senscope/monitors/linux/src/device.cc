@@ -1,6 +1,5 @@
 #include "device.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -27,12 +26,8 @@ std::optional<std::size_t> Device::add(Kind kind, const std::string& label, cons
   // The label as it fits the record, so that uniqueness holds for what is seen.
   const std::string base(clipUtf8(label, kLabelBytes - 8));
   std::string unique = base;
-  auto taken = [&](const std::string& candidate) {
-    const std::string key = documentKey(kind, candidate);
-    return std::any_of(readings_.begin(), readings_.end(),
-                       [&](const Reading& r) { return documentKey(r.kind, r.label) == key; });
-  };
-  for (int n = 2; taken(unique); ++n) unique = base + " " + std::to_string(n);
+  for (int n = 2; keys_.count(documentKey(kind, unique)); ++n) unique = base + " " + std::to_string(n);
+  keys_.insert(documentKey(kind, unique));
   readings_.push_back({kind, unique, unit});
   return readings_.size() - 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class Device {
 
   std::string name_;
   std::vector<Reading> readings_;
+  std::set<std::string> keys_;  // the document keys of readings_
   std::mutex refreshing_;
   mutable std::mutex publishing_;
   Values published_;
