@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { variantDir } = require('./support/paths');
-const { linuxLibraryDir, fixturesDir, cliScript, linuxOnly } = require('./support/linux');
+const { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly } = require('./support/linux');
 
 const machineTree = path.join(fixturesDir, 'linux-machine');
 const cleanEnv = (extra) => {
@@ -162,37 +162,56 @@ test('watch stops cleanly on SIGINT', linuxOnly, async () => {
     if (stdout.includes('Thermal Zones')) resolve();
   }));
   child.kill('SIGINT');
-  const code = await new Promise((resolve) => child.on('close', resolve));
-  assert.equal(code, 0);
+  const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
+  // Deno reports the signal it sent, not the exit code of a child that handled it.
+  if (process.versions.deno) assert.equal(signal, 'SIGINT');
+  else assert.equal(code, 0);
   assert.ok(stdout.endsWith('acpitz Temperature          27.8  °C\n'));
 });
 
-test('watch on a terminal: drawn in place on the alternate screen, marks in colour, screen restored',
-  { skip: linuxOnly.skip || (!fs.existsSync('/usr/bin/script') && 'script(1) is not installed') }, () => {
+test('watch on a terminal: drawn in place on the alternate screen, marks in colour, Ctrl-C restores the screen',
+  { skip: linuxOnly.skip || (!fs.existsSync('/usr/bin/script') && 'script(1) is not installed') }, async () => {
     const dir = scratch();
     const tree = path.join(dir, 'tree');
     fs.cpSync(machineTree, tree, { recursive: true });
     // A sensor that moves between tables: the thermal zone counts up.
     const zone = path.join(tree, 'sys', 'class', 'thermal', 'thermal_zone0', 'temp');
-    const ticker = spawn(process.execPath, ['-e',
-      `let t = 27800; setInterval(() => require('fs').writeFileSync(${JSON.stringify(zone)}, String(t += 1000)), 10)`]);
+    let temperature = 27800;
+    const ticker = setInterval(() => {
+      fs.writeFileSync(`${zone}.new`, String(temperature += 1000));
+      fs.renameSync(`${zone}.new`, zone);  // never seen half written
+    }, 10);
+    // The command runs in the pseudo-terminal of script(1); a Ctrl-C typed
+    // into it reaches the command as SIGINT, and script exits with its code.
+    const command = [process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
+      .map((word) => `'${word.replace(/'/g, `'\\''`)}'`).join(' ');
+    const run = (extra) => new Promise((resolve) => {
+      const child = spawn('script', ['-qec', command, '/dev/null'],
+        { env: cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', ...extra }), stdio: ['pipe', 'pipe', 'pipe'] });
+      let stdout = '';
+      let typed = false;
+      child.stdout.on('data', (chunk) => {
+        stdout += chunk;
+        if (!typed && stdout.split('\x1b[H').length > 3) {
+          typed = true;
+          child.stdin.write('\x03');
+        }
+      });
+      child.on('close', (code) => resolve({ code, stdout }));
+    });
     try {
-      const command = [process.execPath, cliScript, 'watch', '--interval', '150', '--count', '3']
-        .map((word) => `'${word.replace(/'/g, `'\\''`)}'`).join(' ');
-      const run = (extra) => spawnSync('script', ['-qec', command, '/dev/null'],
-        { env: cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', ...extra }), encoding: 'utf8', timeout: 60000 });
-      const colour = run({});
-      assert.equal(colour.status, 0, colour.stderr);
+      const colour = await run({});
+      assert.equal(colour.code, 0);
       assert.ok(colour.stdout.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.stdout.slice(0, 40)));
-      assert.ok(colour.stdout.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'));
-      assert.equal(colour.stdout.split('\x1b[H').length - 1, 3, 'three tables drawn from the top');
+      assert.ok(colour.stdout.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.stdout.slice(-40)));
+      assert.ok(colour.stdout.split('\x1b[H').length > 3, 'tables drawn from the top');
       assert.match(colour.stdout, /\*\s+acpitz Temperature\s+\x1b\[33m\d+\.\d\x1b\[39m/);
 
-      const plain = run({ NO_COLOR: '1' });
-      assert.equal(plain.status, 0);
+      const plain = await run({ NO_COLOR: '1' });
+      assert.equal(plain.code, 0);
       assert.match(plain.stdout, /\*\s+acpitz Temperature\s+\d+\.\d  °C/);
       assert.doesNotMatch(plain.stdout, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
     } finally {
-      ticker.kill();
+      clearInterval(ticker);
     }
   });

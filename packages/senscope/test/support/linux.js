@@ -9,6 +9,10 @@ const linuxLibraryDir = path.join(packageDir, 'build', `${process.platform}-${pr
 const fixturesDir = path.join(__dirname, '..', 'fixtures');
 const cliScript = path.join(packageDir, 'bin', 'senscope.js');
 
+// What the host needs before a script name when a test starts it outside
+// child_process (which adds these itself in Deno).
+const hostArgs = process.versions.deno ? ['run', '--allow-all', '--unstable-detect-cjs'] : [];
+
 // Tests that load the Linux library skip elsewhere, saying why.
 const linuxOnly = process.platform === 'win32'
   ? { skip: 'the Linux monitoring library is not built for Windows' }
@@ -22,4 +26,4 @@ function copyTree(name) {
   return target;
 }
 
-module.exports = { linuxLibraryDir, fixturesDir, cliScript, linuxOnly, copyTree };
+module.exports = { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, copyTree };
