@@ -78,6 +78,36 @@ test('the document text keeps the screened-looking hwmon name apart and orders k
   assert.deepEqual(Object.keys(documents[0]), Object.keys(documents[0]).sort());
 });
 
+test('passes of several instances at once, while the tree changes under them', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const later = path.join(fixturesDir, 'linux-machine-later');
+  const documents = await inChild(async ({ senscope }, { libraryDir, root, later }) => {
+    const fs = require('fs');
+    process.chdir(libraryDir);
+    const monitors = [new senscope(), new senscope(), new senscope()];
+    for (const monitor of monitors) await monitor.init(0);
+    const passes = [];
+    for (let round = 0; round < 4; round++) passes.push(...monitors.map((monitor) => monitor.status()));
+    fs.cpSync(later, root, { recursive: true, force: true });
+    const texts = await Promise.all(passes);
+    return texts.map((text) => JSON.parse(text));
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root }, args: { libraryDir: linuxLibraryDir, root, later } });
+  // Each pass sees one tree or the other for each file it reads; every
+  // reading it gives is one of the two trees' values.
+  const before = machine(false);
+  const after = machine(true);
+  for (const doc of documents) {
+    assert.deepEqual(Object.keys(doc), Object.keys(after).sort());
+    for (const [device, readings] of Object.entries(doc)) {
+      for (const [label, value] of Object.entries(readings || {})) {
+        const known = [before[device] && before[device][label], after[device] && after[device][label]];
+        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number');
+        else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
+      }
+    }
+  }
+});
+
 test('details: the machine and the sources found and not found', linuxOnly, async () => {
   const { details } = await runLibrary(copyTree('linux-machine'), []);
   for (const line of [
