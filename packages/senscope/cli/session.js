@@ -20,7 +20,11 @@ async function openSession(location, environment = process.env) {
   } catch (error) {
     throw new SessionError(`cannot load the senscope addon (${error.message}); build it with npm install`);
   }
-  process.chdir(location.folder);
+  try {
+    process.chdir(location.folder);
+  } catch (error) {
+    throw new SessionError(`cannot change into ${location.folder} (${error.code || error.message})`);
+  }
   const monitor = new senscope();
   if (!(await monitor.init(DEFAULT_FLAGS))) {
     throw new SessionError(`cannot use the monitoring library ${location.file}: ` +

@@ -11,6 +11,14 @@ const HOME = '\x1b[H';
 const CLEAR_REST = '\x1b[J';
 const FIRST_SAMPLE_MS = 500;
 
+// A table taller than the terminal would scroll it on every redraw: cut it
+// to the rows there are, saying how much is hidden.
+function fitRows(lines, rows, colors) {
+  if (!rows || lines.length <= rows - 1) return lines;
+  const kept = Math.max(rows - 2, 1);
+  return [...lines.slice(0, kept), colors.dim(`... ${lines.length - kept} more lines; enlarge the window to see them`)];
+}
+
 async function watch(session, { interval, count, json, out, colors }) {
   const redraw = Boolean(out.isTTY) && !json;
   let stopped = false;
@@ -39,7 +47,8 @@ async function watch(session, { interval, count, json, out, colors }) {
       previous = shownValues(doc);
       if (redraw) {
         const stamp = colors.dim(`senscope watch, every ${interval} ms; Ctrl-C to stop`);
-        out.write(`${HOME}${stamp}\n\n${table.replace(/\n/g, '\x1b[K\n')}${CLEAR_REST}`);
+        const lines = fitRows([stamp, '', ...table.trimEnd().split('\n')], out.rows, colors);
+        out.write(`${HOME}${lines.map((line) => `${line}\x1b[K`).join('\n')}\n${CLEAR_REST}`);
       } else {
         out.write(`${frames > 0 ? '\n' : ''}${table}`);
       }

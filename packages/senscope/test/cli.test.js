@@ -169,6 +169,17 @@ test('watch stops cleanly on SIGINT', linuxOnly, async () => {
   assert.ok(stdout.endsWith('acpitz Temperature          27.8  °C\n'));
 });
 
+test('watch ends quietly when its reader goes away', linuxOnly, async () => {
+  const child = spawn(process.execPath, [cliScript, 'watch', '--interval', '10'],
+    { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  child.stdout.once('data', () => child.stdout.destroy());
+  const code = await new Promise((resolve) => child.on('close', resolve));
+  assert.equal(stderr, '');
+  assert.equal(code, 0);
+});
+
 test('watch on a terminal: drawn in place on the alternate screen, marks in colour, Ctrl-C restores the screen',
   { skip: linuxOnly.skip || (!fs.existsSync('/usr/bin/script') && 'script(1) is not installed') }, async () => {
     const dir = scratch();
