@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "reading_record.h"
+#include "text_parsing.h"
+
 namespace senscope::linux_monitor {
 
 namespace {
@@ -22,6 +25,8 @@ void Registry::add(std::unique_ptr<Device> device) {
   if (!device || device->readingCount() == 0) return;
   std::string base = device->name().empty() ? "Device" : device->name();
   if (screenedByStatusPass(base)) base = "Sensors " + base;
+  // Unique as the status pass reads them: within its name area, with room for a number.
+  base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
   std::string unique = base;
   auto taken = [&](const std::string& name) {
     return std::any_of(devices_.begin(), devices_.end(),

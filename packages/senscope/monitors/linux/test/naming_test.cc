@@ -92,6 +92,15 @@ TEST(DeviceNames, UniqueAndNeverScreened) {
                             "Sensors Corsair Commander CORE", "Sensors Drive:", "Device"};
   for (int i = 0; i < registry.count(); ++i) EXPECT_EQ(registry.device(i)->name(), expected[i]);
   EXPECT_EQ(registry.device(7), nullptr);
+
+  // Names past the pass's 256-byte area are cut first, so they stay unique.
+  for (int i = 0; i < 2; ++i) {
+    auto device = std::make_unique<FixedDevice>(std::string(300, 'n'));
+    device->reading(kVoltage, "V");
+    registry.add(std::move(device));
+  }
+  EXPECT_EQ(registry.device(7)->name(), std::string(240, 'n'));
+  EXPECT_EQ(registry.device(8)->name(), std::string(240, 'n') + " 2");
   EXPECT_EQ(registry.device(-1), nullptr);
 }
 
