@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { variantDir } = require('./support/paths');
-const { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly } = require('./support/linux');
+const { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, scratchFolder } = require('./support/linux');
 
 const machineTree = path.join(fixturesDir, 'linux-machine');
 const cleanEnv = (extra) => {
@@ -21,12 +21,6 @@ function runCli(args, { env = {}, cwd = os.tmpdir() } = {}) {
   const { status, stdout, stderr } = spawnSync(process.execPath, [cliScript, ...args],
     { cwd, env: cleanEnv(env), encoding: 'utf8', timeout: 60000 });
   return { status, stdout, stderr };
-}
-
-function scratch() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-cli-'));
-  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
 }
 
 test('status: the table of the fixture machine, grouped by device, aligned, with units', linuxOnly, () => {
@@ -76,7 +70,7 @@ test('details prints the library text', linuxOnly, () => {
 });
 
 test('this machine, from another directory, with the shipped library: a load per core', linuxOnly, () => {
-  const { status, stdout } = runCli(['status', '--json', '--interval', '200'], { cwd: scratch() });
+  const { status, stdout } = runCli(['status', '--json', '--interval', '200'], { cwd: scratchFolder() });
   assert.equal(status, 0);
   const doc = JSON.parse(stdout);
   const cpu = Object.values(doc).find((device) => device && 'Total Load' in device);
@@ -86,7 +80,7 @@ test('this machine, from another directory, with the shipped library: a load per
 });
 
 test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under any name', linuxOnly, () => {
-  const elsewhere = path.join(scratch(), 'monitor.so');
+  const elsewhere = path.join(scratchFolder(), 'monitor.so');
   fs.copyFileSync(path.join(linuxLibraryDir, 'lib', 'Telvano64.so'), elsewhere);
   const viaFile = runCli(['status', '--json', '--interval', '1', '--library', elsewhere],
     { env: { SENSCOPE_ROOT: machineTree } });
@@ -100,7 +94,7 @@ test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under a
 });
 
 test('errors name the library and the cause, and exit 1', linuxOnly, () => {
-  const dir = scratch();
+  const dir = scratchFolder();
   const notElf = path.join(dir, 'text.so');
   fs.writeFileSync(notElf, 'not a library\n');
   const truncated = path.join(dir, 'truncated.so');
@@ -182,7 +176,7 @@ test('watch ends quietly when its reader goes away', linuxOnly, async () => {
 
 test('watch on a terminal: drawn in place on the alternate screen, marks in colour, Ctrl-C restores the screen',
   { skip: linuxOnly.skip || (!fs.existsSync('/usr/bin/script') && 'script(1) is not installed') }, async () => {
-    const dir = scratch();
+    const dir = scratchFolder();
     const tree = path.join(dir, 'tree');
     fs.cpSync(machineTree, tree, { recursive: true });
     // A sensor that moves between tables: the thermal zone counts up.

@@ -18,12 +18,22 @@ const linuxOnly = process.platform === 'win32'
   ? { skip: 'the Linux monitoring library is not built for Windows' }
   : {};
 
-// A scratch copy of a fixture tree, which a test may change; removed at exit.
+// Scratch folders, all removed when the test process exits.
+const scratchFolders = [];
+process.on('exit', () => {
+  for (const folder of scratchFolders) fs.rmSync(folder, { recursive: true, force: true });
+});
+function scratchFolder() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-test-'));
+  scratchFolders.push(folder);
+  return folder;
+}
+
+// A scratch copy of a fixture tree, which a test may change.
 function copyTree(name) {
-  const target = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-tree-'));
+  const target = scratchFolder();
   fs.cpSync(path.join(fixturesDir, name), target, { recursive: true });
-  process.on('exit', () => fs.rmSync(target, { recursive: true, force: true }));
   return target;
 }
 
-module.exports = { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, copyTree };
+module.exports = { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, scratchFolder, copyTree };
