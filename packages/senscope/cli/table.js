@@ -10,6 +10,9 @@ const NO_BORDER = Object.fromEntries(['top', 'top-mid', 'top-left', 'top-right',
   .map((part) => [part, '']));
 
 const byNaturalOrder = new Intl.Collator('en', { numeric: true }).compare;
+// Within a device, totals lead ("Total Load" above "Core 0 Load").
+const isTotal = (label) => label.startsWith('Total ');
+const byReadingOrder = (a, b) => (isTotal(b) - isTotal(a)) || byNaturalOrder(a, b);
 
 // { device: { label: [text, unit] } } in display order.
 function shownValues(doc) {
@@ -18,7 +21,7 @@ function shownValues(doc) {
   for (const device of Object.keys(doc).sort(byNaturalOrder)) {
     const readings = doc[device] && typeof doc[device] === 'object' ? doc[device] : {};
     const rows = new Map();
-    for (const label of Object.keys(readings).sort(byNaturalOrder)) {
+    for (const label of Object.keys(readings).sort(byReadingOrder)) {
       rows.set(label, formatValue(readings[label], unitOf(label)));
     }
     shown.set(device, rows);

@@ -37,6 +37,17 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
   ].join('\n'));
   assert.ok(blocks.includes('Disk sda\n  no readings'));
   assert.ok(blocks.includes([
+    'Memory',
+    '  Total Memory               16.00  GB',
+    '  Total Swap                  2.00  GB',
+    '  Available Memory            4.00  GB',
+    '  Available Swap              1.00  GB',
+    '  Memory Load                 75.0  %',
+    '  Swap Load                   50.0  %',
+    '  Used Memory                12.00  GB',
+    '  Used Swap                   1.00  GB',
+  ].join('\n')), stdout);
+  assert.ok(blocks.includes([
     'nct6775',
     '  Current 1                  1.500  A',
     '  Fan 2                          0  RPM',
