@@ -57,7 +57,8 @@ function parseOptions(argv) {
       },
     });
   } catch (error) {
-    throw new UsageError(error.message);
+    // parseArgs explains at length; the first sentence is enough above the usage.
+    throw new UsageError(String(error.message).split(/\. (?=[A-Z])/)[0].replace(/\.$/, ''));
   }
   const { values, positionals } = parsed;
   if (values.help) return { help: true };
