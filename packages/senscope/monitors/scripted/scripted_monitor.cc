@@ -22,6 +22,11 @@
 //                               "raw": [{"offset": o, "hex": "..."}]}]}],
 //    "delayMicros": {"GetReading": us, "OpenMonitor": us, ...}}
 //
+// When the library is loaded and SENSCOPE_SCRIPTED_SCENARIO names a file, the
+// scenario is read from that file, so a program can use the library without
+// an FFI. A file that cannot be read or parsed is reported on stderr, and
+// every OpenMonitor then fails (scripted_last_error tells why).
+//
 // Every call is journaled in order with its arguments. Calls that overlap a
 // CloseMonitor or OpenMonitor on another thread are counted as overlaps.
 #include <algorithm>
@@ -30,6 +35,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -298,6 +305,30 @@ SCRIPTED_API int scripted_configure(const char* scenarioJson) {
     return -1;
   }
 }
+
+namespace {
+
+// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any.
+struct ScenarioFromEnvironment {
+  ScenarioFromEnvironment() {
+    const char* file = std::getenv("SENSCOPE_SCRIPTED_SCENARIO");
+    if (file == nullptr || *file == '\0') return;
+    std::ifstream input(file, std::ios::binary);
+    const bool opened = input.is_open();
+    if (opened) {
+      const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+      if (scripted_configure(text.c_str()) == 0) return;
+    }
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!opened) lastError = std::string("cannot read ") + file;
+    lastError = "SENSCOPE_SCRIPTED_SCENARIO: " + lastError;
+    scenario.open = -1;
+    std::cerr << "scripted stand-in library: " << lastError << std::endl;
+  }
+};
+const ScenarioFromEnvironment scenarioFromEnvironment;
+
+}  // namespace
 
 SCRIPTED_API const char* scripted_journal() {
   std::lock_guard<std::mutex> lock(stateMutex);
