@@ -78,12 +78,14 @@ test('a worker thread gets its own class, which works there', async () => {
       deInit: instance.deInit(),
     });
   `, { eval: true, workerData: packageDir });
+  // Listened for from the start: the worker may exit before the message is handled.
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   const message = await new Promise((resolve, reject) => {
     worker.once('message', resolve);
     worker.once('error', reject);
   });
   assert.deepEqual(message, { keys: ['senscope'], spec: true, inited: false, deInit: true });
-  assert.equal(await new Promise((resolve) => worker.once('exit', resolve)), 0);
+  assert.equal(await exited, 0);
 });
 
 test('classes of two environments are distinct', async () => {
@@ -91,8 +93,9 @@ test('classes of two environments are distinct', async () => {
     const { parentPort, workerData } = require('worker_threads');
     parentPort.postMessage(typeof require(workerData).senscope);
   `, { eval: true, workerData: packageDir });
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   assert.equal(await new Promise((resolve) => worker.once('message', resolve)), 'function');
-  await new Promise((resolve) => worker.once('exit', resolve));
+  await exited;
   // Loading the module again in this environment gives back the same exports.
   assert.equal(require(packageDir).senscope, senscope);
 });
