@@ -18,7 +18,7 @@ function shippedPlatforms(packageDir) {
 }
 
 function notFound(packageDir, cause) {
-  const name = path.basename(packageDir);
+  const { name } = require(path.join(packageDir, 'package.json'));
   const platform = `${process.platform}-${process.arch}`;
   const shipped = shippedPlatforms(packageDir);
   const error = new Error(

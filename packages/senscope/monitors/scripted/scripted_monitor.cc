@@ -34,9 +34,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -313,17 +313,20 @@ struct ScenarioFromEnvironment {
   ScenarioFromEnvironment() {
     const char* file = std::getenv("SENSCOPE_SCRIPTED_SCENARIO");
     if (file == nullptr || *file == '\0') return;
-    std::ifstream input(file, std::ios::binary);
-    const bool opened = input.is_open();
-    if (opened) {
-      const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    // C stdio rather than iostreams, which would triple the size of the
+    // statically linked Windows library.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(file, "rb"), std::fclose);
+    if (input) {
+      std::string text;
+      char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, input.get())) > 0;) text.append(chunk, n);
       if (scripted_configure(text.c_str()) == 0) return;
     }
     std::lock_guard<std::mutex> lock(stateMutex);
-    if (!opened) lastError = std::string("cannot read ") + file;
+    if (!input) lastError = std::string("cannot read ") + file;
     lastError = "SENSCOPE_SCRIPTED_SCENARIO: " + lastError;
     scenario.open = -1;
-    std::cerr << "scripted stand-in library: " << lastError << std::endl;
+    std::fprintf(stderr, "scripted stand-in library: %s\n", lastError.c_str());
   }
 };
 const ScenarioFromEnvironment scenarioFromEnvironment;
