@@ -11,7 +11,8 @@ const nodeGypBuild = require('node-gyp-build');
 function shippedPlatforms(packageDir) {
   try {
     return fs.readdirSync(path.join(packageDir, 'prebuilds'))
-      .filter((name) => /^[a-z0-9]+-[a-z0-9]+$/.test(name));
+      .filter((name) => /^[a-z0-9]+-[a-z0-9]+$/.test(name))
+      .sort();
   } catch {
     return [];
   }

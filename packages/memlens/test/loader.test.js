@@ -13,7 +13,14 @@ const paths = require('./support/paths');
 const packagesDir = path.resolve(paths.packageDir, '..');
 const platform = `${process.platform}-${process.arch}`;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'memlens-loader-'));
-after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+after(() => {
+  try {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  } catch (error) {
+    // Windows keeps a loaded binary's file open until the process ends.
+    if (error.code !== 'EPERM' || process.platform !== 'win32') throw error;
+  }
+});
 
 // A package folder holding the given files (relative path → contents).
 function fakePackage(name, files) {
