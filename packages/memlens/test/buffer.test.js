@@ -121,8 +121,10 @@ describe('arguments', () => {
     });
   }
 
-  // Longer than any Buffer can be: refused by the addon, the same on every host.
-  for (const length of [2 ** 53, 2 ** 64, Number.MAX_VALUE]) {
+  // Longer than any Buffer can be (refused by the addon), or than this host's
+  // largest (refused by the host where it checks): the same error everywhere.
+  const beyondHost = Math.min(require('node:buffer').constants.MAX_LENGTH + 1, 2 ** 53);
+  for (const length of [...new Set([beyondHost, 2 ** 53, 2 ** 64, Number.MAX_VALUE])]) {
     test(`length ${length} throws ERR_BUFFER_TOO_LARGE`, () => {
       assert.throws(() => getBuffer(address, length), {
         name: 'RangeError',

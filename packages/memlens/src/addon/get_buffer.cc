@@ -31,6 +31,13 @@ Napi::Error TooLarge(Napi::Env env, int64_t length) {
                                 " is more than the largest Buffer this host can create");
 }
 
+bool IsLengthRefusal(Napi::Env env, Napi::Value error) {
+  if (!error.IsObject()) return false;
+  Napi::Value code = error.As<Napi::Object>().Get("code");
+  if (code.IsString() && code.As<Napi::String>().Utf8Value() == "ERR_BUFFER_TOO_LARGE") return true;
+  return error.As<Napi::Object>().InstanceOf(env.Global().Get("RangeError").As<Napi::Function>());
+}
+
 Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
 
@@ -60,16 +67,14 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
 
   // An external buffer with no finaliser; on napi_no_external_buffers_allowed a
   // copy made now; any other failure throws without trying a copy. Hosts word
-  // their refusal of a length beyond their largest Buffer differently (Bun's
-  // copy path says "Out of memory" with no code), so a RangeError from the host
-  // becomes the same error everywhere.
+  // their refusal of a length beyond their largest Buffer differently (Node
+  // throws an Error with code ERR_BUFFER_TOO_LARGE, Bun's copy path a
+  // RangeError "Out of memory" with no code), so either becomes the same
+  // error everywhere.
   try {
     return Napi::Buffer<uint8_t>::NewOrCopy(env, data, byteCount);
   } catch (const Napi::Error& error) {
-    if (error.Value().IsObject() &&
-        error.Value().InstanceOf(env.Global().Get("RangeError").As<Napi::Function>())) {
-      throw TooLarge(env, length);
-    }
+    if (IsLengthRefusal(env, error.Value())) throw TooLarge(env, length);
     throw;
   }
 }
