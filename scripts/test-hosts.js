@@ -28,7 +28,7 @@ const json = process.argv.includes('--json');
 const logDir = path.join(root, '.cache', 'logs', 'hosts');
 // Linux hosts run this many at a time, beside the one wine lane: the suites
 // start child processes of their own, and the machine is shared.
-const linuxLanes = Number(process.env.HOST_LANES || 3);
+const linuxLanes = Number(process.env.HOST_LANES || 2);
 const windowsNodeVersions = ['20.20.2', '22.24.0'];
 const runTimeoutMs = 5 * 60 * 1000;
 
