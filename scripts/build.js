@@ -23,7 +23,14 @@ const target = targetIndex >= 0 ? args[targetIndex + 1] : host;
 const buildType = process.env.CMAKE_BUILD_TYPE || 'Release';
 
 function includeDir(moduleName) {
-  return path.resolve(root, require(require.resolve(moduleName, { paths: [root] })).include_dir);
+  let entry;
+  try {
+    entry = require.resolve(moduleName, { paths: [root] });
+  } catch {
+    console.error(`Cannot find the npm package ${moduleName}: run "npm install" at the repository root first.`);
+    process.exit(1);
+  }
+  return path.resolve(root, require(entry).include_dir);
 }
 
 const configure = [
