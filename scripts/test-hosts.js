@@ -163,8 +163,8 @@ async function main() {
     printMatrix(results);
   }
   say(`${((Date.now() - started) / 1000).toFixed(0)} s`);
-  // The closing line CI reads.
-  console.error(`${total('passed')} passed, ${total('failed')} failed`);
+  // The closing line CI reads (on stderr with --json, which keeps stdout JSON).
+  (json ? console.error : console.log)(`${total('passed')} passed, ${total('failed')} failed`);
   if (total('failed') > 0) process.exitCode = 1;
 }
 
