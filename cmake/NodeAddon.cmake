@@ -1,14 +1,18 @@
 # Declares Node-API addon targets and the folders the packages load them from.
 #
-# Outputs land in packages/<package>/build/<platform>-<arch>/, the folder that
-# each package's index.js computes from process.platform and process.arch, so a
-# Linux and a Windows build can sit side by side in one checkout.
+# What a package ships lands in packages/<package>/prebuilds/<platform>-<arch>/,
+# where node-gyp-build (each package's loader) looks for it, so a Linux and a
+# Windows build sit side by side in one checkout and are packed as they are.
+# Test builds land in packages/<package>/build/<platform>-<arch>/, which is
+# never packed and never loaded by a package entry.
 
 if(WIN32)
   set(NODE_PLATFORM_TAG "win32-x64")
 else()
   set(NODE_PLATFORM_TAG "linux-x64")
 endif()
+# The file name node-gyp-build picks for any Node-API host of this platform.
+set(NODE_ADDON_SUFFIX ".napi.node")
 
 set(NODE_API_VERSION 8 CACHE STRING "Node-API version the addons are built against")
 
@@ -48,20 +52,33 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsHost.cmake OPTIONAL RESULT_VARIABLE _windows_host)
 endif()
 
-# add_node_addon(<target> OUTPUT_NAME <name> OUTPUT_DIR <dir> SOURCES <files>...)
+# Release binaries are linked without symbols: they are shipped as they are.
+function(strip_release_binary target)
+  if(NOT MSVC)
+    target_link_options(${target} PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>")
+  endif()
+endfunction()
+
+# add_node_addon(<target> OUTPUT_NAME <name> OUTPUT_DIR <dir> [SHIPPED] SOURCES <files>...)
+# A SHIPPED addon is named <name>.napi.node for the loader; others <name>.node.
 function(add_node_addon target)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SHIPPED" "OUTPUT_NAME;OUTPUT_DIR" "SOURCES" ${ARGN})
+  set(ARG_SUFFIX ".node")
+  if(ARG_SHIPPED)
+    set(ARG_SUFFIX "${NODE_ADDON_SUFFIX}")
+  endif()
   add_library(${target} MODULE ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE node_addon_base)
   if(TARGET node_host_binding)
     target_link_libraries(${target} PRIVATE node_host_binding)
   endif()
+  strip_release_binary(${target})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    SUFFIX ".node"
+    SUFFIX "${ARG_SUFFIX}"
     OUTPUT_NAME "${ARG_OUTPUT_NAME}"
     # The generator expression keeps multi-config generators (Visual Studio)
-    # from adding a per-configuration folder: index.js looks right here.
+    # from adding a per-configuration folder: the loader looks right here.
     LIBRARY_OUTPUT_DIRECTORY "$<1:${ARG_OUTPUT_DIR}>"
     RUNTIME_OUTPUT_DIRECTORY "$<1:${ARG_OUTPUT_DIR}>")
 endfunction()

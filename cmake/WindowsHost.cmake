@@ -57,8 +57,9 @@ elseif(MINGW)
   # The delay-load helper itself lives in libmingwex (linked by default).
   # -static: the addon then imports only system DLLs and the host, not
   # libstdc++/libgcc/libwinpthread DLLs that a user's machine does not have.
-  # --exclude-all-symbols: the addons export nothing (they register through
-  # napi_module_register); without it ld would export every global symbol.
+  # --exclude-all-symbols: the addons export only what is marked dllexport
+  # (their registration entry point); without it ld would export every
+  # global symbol.
   target_link_libraries(node_host_binding INTERFACE "${_node_import_lib}")
   target_link_options(node_host_binding INTERFACE -static -Wl,--exclude-all-symbols)
 else()

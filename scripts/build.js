@@ -6,11 +6,14 @@
 //   node scripts/build.js --target win32-x64   from Linux: cross-build with mingw-w64
 //
 // The Node-API headers and node-addon-api come from node_modules; nothing is
-// downloaded here.
+// downloaded here. Each package's shipped binaries land in
+// packages/<package>/prebuilds/<platform>-<arch>/, test builds in
+// packages/<package>/build/<platform>-<arch>/.
 'use strict';
 const { execFileSync } = require('child_process');
 const path = require('path');
-const os = require('os');
+const fs = require('fs');
+const { missingTools } = require('./build-tools');
 
 const root = path.resolve(__dirname, '..');
 const args = process.argv.slice(2);
@@ -20,7 +23,14 @@ const target = targetIndex >= 0 ? args[targetIndex + 1] : host;
 const buildType = process.env.CMAKE_BUILD_TYPE || 'Release';
 
 function includeDir(moduleName) {
-  return path.resolve(root, require(require.resolve(moduleName, { paths: [root] })).include_dir);
+  let entry;
+  try {
+    entry = require.resolve(moduleName, { paths: [root] });
+  } catch {
+    console.error(`Cannot find the npm package ${moduleName}: run "npm install" at the repository root first.`);
+    process.exit(1);
+  }
+  return path.resolve(root, require(entry).include_dir);
 }
 
 const configure = [
@@ -37,6 +47,25 @@ if (target === 'win32-x64' && host !== 'win32-x64') {
   process.exit(2);
 }
 
+const missing = missingTools(target, host);
+if (missing) {
+  console.error(missing);
+  process.exit(1);
+}
+
+// At most this many compile jobs: the machines this runs on are shared.
+const jobs = process.env.BUILD_JOBS || '6';
+
+// The Linux monitoring library, when this checkout builds one, goes beside
+// the stand-in in the prebuilds tree, where the package looks for it.
+function stageMonitorLibrary() {
+  const platformDir = (folder) => path.join(root, 'packages', 'senscope', folder, target, 'monitors', 'linux', 'lib');
+  const built = path.join(platformDir('build'), 'Telvano64.so');
+  if (!fs.existsSync(built)) return;
+  fs.mkdirSync(platformDir('prebuilds'), { recursive: true });
+  fs.copyFileSync(built, path.join(platformDir('prebuilds'), 'Telvano64.so'));
+}
+
 function run(cmd, argv) {
   execFileSync(cmd, argv, { stdio: 'inherit', cwd: root });
 }
@@ -44,7 +73,8 @@ function run(cmd, argv) {
 try {
   run('cmake', configure);
   run('cmake', ['--build', path.join(root, 'build', target), '--config', buildType,
-    '--parallel', String(os.cpus().length)]);
+    '--parallel', jobs]);
+  stageMonitorLibrary();
 } catch (err) {
   process.exit(typeof err.status === 'number' ? err.status : 1);
 }

@@ -9,7 +9,7 @@ const koffi = require('koffi');
 const root = path.resolve(__dirname, '..');
 const platform = `${process.platform}-${process.arch}`;
 const libraryFile = process.platform === 'win32' ? 'Telvano64.dll' : 'Telvano64.so';
-const standIn = path.join(root, 'packages', 'senscope', 'build', platform, 'monitors', 'scripted', 'full');
+const standIn = path.join(root, 'packages', 'senscope', 'prebuilds', platform, 'monitors', 'scripted');
 
 const { senscope } = require(path.join(root, 'packages', 'senscope'));
 const { getBuffer } = require(path.join(root, 'packages', 'memlens'));

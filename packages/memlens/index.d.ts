@@ -12,7 +12,9 @@
  *
  * Both arguments must be Numbers; anything else throws a `TypeError`, with no
  * conversion attempted. An address of 0 with a non-zero length throws a
- * `RangeError`; a negative length throws too, as no such buffer can exist.
+ * `RangeError`. A negative length throws a `RangeError` with code
+ * `ERR_OUT_OF_RANGE`; a length of 2^53 or more, or one longer than the host's
+ * largest Buffer, a `RangeError` with code `ERR_BUFFER_TOO_LARGE`.
  *
  * Nothing else is checked, and a mistake crashes the process or corrupts its
  * memory rather than throwing. The caller promises that:

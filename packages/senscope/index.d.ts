@@ -1,4 +1,14 @@
 /**
+ * The status document that `status()` resolves with, once parsed with
+ * `JSON.parse`: `null` when there is no device, else each device name mapped
+ * to `null` (a device without readings) or to its readings by name. A reading
+ * is a number, or "Yes" / "No" for a yes/no reading.
+ */
+export type StatusDocument = null | {
+  [device: string]: null | { [reading: string]: number | 'Yes' | 'No' };
+};
+
+/**
  * Hardware sensor monitoring through a run-time loaded monitoring library
  * ("lib/Telvano64.dll" on Windows, "lib/Telvano64.so" elsewhere, found from
  * the current directory by the system loader).

@@ -1,4 +1,4 @@
 'use strict';
 // The native module's exports, handed back unchanged: its only property is the
-// class "senscope". The build puts one binary per platform under build/.
-module.exports = require(`./build/${process.platform}-${process.arch}/senscope.node`);
+// class "senscope". index.mjs hands out this same object to ES modules.
+module.exports = require('./load-addon').loadAddon(__dirname);

@@ -82,6 +82,7 @@ async function ensurePrefix() {
   if (fs.existsSync(marker)) return prefix;
   log('making a wine prefix');
   fs.rmSync(prefix, { recursive: true, force: true });
+  fs.mkdirSync(cacheDir, { recursive: true });  // wine makes the prefix, not its parent
   if (await runWineTool('wineboot', ['-i'], prefix) !== 0) throw new Error('wineboot -i failed');
   if (await runWineTool('wine', ['winecfg', '-v', 'win10'], prefix) !== 0) {
     throw new Error('winecfg -v win10 failed');

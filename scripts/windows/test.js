@@ -78,7 +78,7 @@ async function runRenamedHost(nodeExe, version, env, prefix) {
     return { label, ok: false, detail: 'node.exe beside host.exe' };
   }
   const started = Date.now();
-  const standIn = path.join(root, 'packages', 'senscope', 'build', 'win32-x64', 'monitors', 'scripted', 'full');
+  const standIn = path.join(root, 'packages', 'senscope', 'prebuilds', 'win32-x64', 'monitors', 'scripted');
   const result = await runWine(hostExe, [
     winPath(path.join(__dirname, 'smoke.js')),
     winPath(path.join(root, 'packages', 'senscope')),
@@ -101,7 +101,7 @@ async function main() {
   if (!build()) {
     results.push({ label: 'build win32-x64', ok: false, detail: 'FAIL' });
   } else {
-    const imports = checkImports(packages.map((pkg) => path.join(root, 'packages', pkg, 'build', 'win32-x64')));
+    const imports = checkImports(packages.flatMap((pkg) => ['build', 'prebuilds'].map((dir) => path.join(root, 'packages', pkg, dir, 'win32-x64'))));
     results.push({ label: 'imports of the Windows binaries', ok: imports.ok, detail: imports.detail });
     const env = { NODE_PATH: winPath(koffiModules) };
     for (const version of nodeVersions) {

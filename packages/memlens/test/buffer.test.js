@@ -109,11 +109,28 @@ describe('arguments', () => {
     });
   }
 
-  // The host refuses the byte count a negative length wraps to; nothing is
-  // created and the process goes on.
-  for (const length of [-1, -16, -(2 ** 53)]) {
-    test(`length ${length} throws the host's refusal`, () => {
-      assert.throws(() => getBuffer(address, length), { code: 'ERR_BUFFER_TOO_LARGE' });
+  // Refused before the host is asked (some hosts abort the process for the
+  // byte count a negative length wraps to); nothing is created.
+  for (const length of [-1, -16, -(2 ** 53), -Number.MAX_VALUE]) {
+    test(`length ${length} throws a RangeError`, () => {
+      assert.throws(() => getBuffer(address, length), {
+        name: 'RangeError',
+        code: 'ERR_OUT_OF_RANGE',
+        message: /^getBuffer: length must be 0 or more, got -\d+$/,
+      });
+    });
+  }
+
+  // Longer than any Buffer can be (refused by the addon), or than this host's
+  // largest (refused by the host where it checks): the same error everywhere.
+  const beyondHost = Math.min(require('node:buffer').constants.MAX_LENGTH + 1, 2 ** 53);
+  for (const length of [...new Set([beyondHost, 2 ** 53, 2 ** 64, Number.MAX_VALUE])]) {
+    test(`length ${length} throws ERR_BUFFER_TOO_LARGE`, () => {
+      assert.throws(() => getBuffer(address, length), {
+        name: 'RangeError',
+        code: 'ERR_BUFFER_TOO_LARGE',
+        message: /^getBuffer: length \d+ is more than the largest Buffer this host can create$/,
+      });
     });
   }
 });

@@ -26,8 +26,7 @@ describe('copy when the host refuses external buffers', options, () => {
 
   test('the package entry does not load the test build', () => {
     assert.notEqual(require(paths.packageDir), require(paths.noExternalAddon));
-    const entry = require.cache[require.resolve(paths.packageDir)];
-    assert.deepEqual(entry.children.map((child) => child.filename), [paths.addon]);
+    assert.equal(require('node-gyp-build').path(paths.packageDir), paths.addon);
   });
 
   test('the result holds the bytes as they were during the call', () => {
@@ -64,6 +63,7 @@ describe('copy when the host refuses external buffers', options, () => {
     assert.throws(() => getBuffer(block.address, '16'), TypeError);
     assert.throws(() => getBuffer(0, 16), RangeError);
     assert.equal(getBuffer(block.address, 0).length, 0);
-    assert.throws(() => getBuffer(block.address, -1), { code: 'ERR_BUFFER_TOO_LARGE' });
+    assert.throws(() => getBuffer(block.address, -1), { code: 'ERR_OUT_OF_RANGE' });
+    assert.throws(() => getBuffer(block.address, 2 ** 53), { code: 'ERR_BUFFER_TOO_LARGE' });
   });
 });

@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
 const { packageDir } = require('./support/paths');
+const { skipIn, reasons } = require('./support/hosts');
 
 const addon = require(packageDir);
 const { senscope } = addon;
@@ -17,7 +18,8 @@ test('exports hold exactly the class "senscope"', () => {
   assert.equal(senscope.name, 'senscope');
 });
 
-test('the prototype has the nine methods in order, read-only and not enumerable', () => {
+test('the prototype has the nine methods in order, read-only and not enumerable',
+  skipIn({ deno: reasons.writableClassMethods }), () => {
   const names = Object.getOwnPropertyNames(senscope.prototype).filter((n) => n !== 'constructor');
   assert.deepEqual(names, METHODS);
   for (const name of METHODS) {

@@ -5,6 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { inChild } = require('./support/child');
+const { skipIn, reasons } = require('./support/hosts');
+
+const smallPool = skipIn({ bun: reasons.poolSizeIgnored, deno: reasons.poolSizeIgnored });
 
 const DEVICE = { name: 'Board', readings: [{ kind: 1, index: 0, value: 1.5, label: 'T' }] };
 const DOCUMENT = '{"Board":{"T":1.5}}';
@@ -57,7 +60,7 @@ test('requests made after deInit wait for the next successful init', async () =>
   assert.deepEqual(outcome, { first: DOCUMENT, whileClosed: 'pending', later: [DOCUMENT, 'again'] });
 });
 
-test('a request queued just before a deInit goes back to wait', async () => {
+test('a request queued just before a deInit goes back to wait', smallPool, async () => {
   // One pool thread, held by another instance's slow open: the status request
   // of an initialised instance queues behind it, deInit comes meanwhile, and
   // its close runs as soon as the open is done. The request then finds its
@@ -97,7 +100,7 @@ test('a request queued just before a deInit goes back to wait', async () => {
   });
 });
 
-test('waiting requests hold no pool thread', async () => {
+test('waiting requests hold no pool thread', smallPool, async () => {
   const outcome = await inChild(async ({ senscope, stub }, { device }) => {
     const fs = require('fs');
     stub.configure({ devices: [device], details: { text: 'd' } });
@@ -167,7 +170,8 @@ test('a Worker with waiting requests terminates promptly', async () => {
   assert.ok(outcome.seconds < 2, `terminate took ${outcome.seconds} s`);
 });
 
-test('async hooks see one resource per request, by worker name', async () => {
+test('async hooks see one resource per request, by worker name',
+  skipIn({ bun: reasons.noAsyncHookNames, deno: reasons.noAsyncHookNames }), async () => {
   const types = await inChild(async ({ senscope, stub }) => {
     const asyncHooks = require('async_hooks');
     stub.configure({ details: { text: 'd' } });

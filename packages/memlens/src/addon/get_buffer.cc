@@ -3,6 +3,7 @@
 // call where it does not. The memory is the caller's: nothing here reads,
 // checks, owns or frees it.
 #include <cstdint>
+#include <string>
 
 #include "module_init.h"
 
@@ -14,6 +15,28 @@
 
 namespace memlens {
 namespace {
+
+// The largest integer a Number holds exactly, 2^53 - 1: no Buffer is longer.
+constexpr int64_t kMaxSafeInteger = (int64_t{1} << 53) - 1;
+
+Napi::Error RangeErrorWithCode(Napi::Env env, const char* code, const std::string& message) {
+  Napi::Error error = Napi::RangeError::New(env, message);
+  error.Set("code", Napi::String::New(env, code));
+  return error;
+}
+
+Napi::Error TooLarge(Napi::Env env, int64_t length) {
+  return RangeErrorWithCode(env, "ERR_BUFFER_TOO_LARGE",
+                            "getBuffer: length " + std::to_string(length) +
+                                " is more than the largest Buffer this host can create");
+}
+
+bool IsLengthRefusal(Napi::Env env, Napi::Value error) {
+  if (!error.IsObject()) return false;
+  Napi::Value code = error.As<Napi::Object>().Get("code");
+  if (code.IsString() && code.As<Napi::String>().Utf8Value() == "ERR_BUFFER_TOO_LARGE") return true;
+  return error.As<Napi::Object>().InstanceOf(env.Global().Get("RangeError").As<Napi::Function>());
+}
 
 Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
@@ -29,14 +52,31 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
     throw Napi::RangeError::New(env, "getBuffer: address is 0 (null) but length is not 0");
   }
 
-  // A negative length goes on as the unsigned count it wraps to, far beyond
-  // any buffer the host can create, so the host refuses it and the call throws.
+  // Checked here, not left to the host: a negative length would wrap to a
+  // byte count that some hosts abort the process for instead of refusing.
+  if (length < 0) {
+    throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
+                             "getBuffer: length must be 0 or more, got " + std::to_string(length));
+  }
+  if (length > kMaxSafeInteger) {
+    throw TooLarge(env, length);
+  }
+
   auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
   const auto byteCount = static_cast<size_t>(length);
 
   // An external buffer with no finaliser; on napi_no_external_buffers_allowed a
-  // copy made now; any other failure throws without trying a copy.
-  return Napi::Buffer<uint8_t>::NewOrCopy(env, data, byteCount);
+  // copy made now; any other failure throws without trying a copy. Hosts word
+  // their refusal of a length beyond their largest Buffer differently (Node
+  // throws an Error with code ERR_BUFFER_TOO_LARGE, Bun's copy path a
+  // RangeError "Out of memory" with no code), so either becomes the same
+  // error everywhere.
+  try {
+    return Napi::Buffer<uint8_t>::NewOrCopy(env, data, byteCount);
+  } catch (const Napi::Error& error) {
+    if (IsLengthRefusal(env, error.Value())) throw TooLarge(env, length);
+    throw;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
-// Module registration: getBuffer under the module name "buffer".
+// Module registration: getBuffer.
 #include "module_init.h"
 #include "static_module.h"
 
-namespace {
-const StaticModuleRegistration<memlens::InitModule> registration("buffer", __FILE__);
-}  // namespace
+NODE_ADDON_MODULE(memlens::InitModule)

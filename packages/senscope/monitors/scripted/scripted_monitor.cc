@@ -30,6 +30,11 @@
 //                               "delayMicros": us}]}],   this call alone takes us
 //    "delayMicros": {"GetReading": us, "OpenMonitor": us, ...}}
 //
+// When the library is loaded and SENSCOPE_SCRIPTED_SCENARIO names a file, the
+// scenario is read from that file, so a program can use the library without
+// an FFI. A file that cannot be read or parsed is reported on stderr, and
+// every OpenMonitor then fails (scripted_last_error tells why).
+//
 // Every call is journaled in order with its arguments. Calls that overlap a
 // CloseMonitor or OpenMonitor on another thread are counted as overlaps.
 #include <algorithm>
@@ -37,7 +42,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -321,6 +328,33 @@ SCRIPTED_API int scripted_configure(const char* scenarioJson) {
     return -1;
   }
 }
+
+namespace {
+
+// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any.
+struct ScenarioFromEnvironment {
+  ScenarioFromEnvironment() {
+    const char* file = std::getenv("SENSCOPE_SCRIPTED_SCENARIO");
+    if (file == nullptr || *file == '\0') return;
+    // C stdio rather than iostreams, which would triple the size of the
+    // statically linked Windows library.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(file, "rb"), std::fclose);
+    if (input) {
+      std::string text;
+      char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, input.get())) > 0;) text.append(chunk, n);
+      if (scripted_configure(text.c_str()) == 0) return;
+    }
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!input) lastError = std::string("cannot read ") + file;
+    lastError = "SENSCOPE_SCRIPTED_SCENARIO: " + lastError;
+    scenario.open = -1;
+    std::fprintf(stderr, "scripted stand-in library: %s\n", lastError.c_str());
+  }
+};
+const ScenarioFromEnvironment scenarioFromEnvironment;
+
+}  // namespace
 
 SCRIPTED_API const char* scripted_journal() {
   std::lock_guard<std::mutex> lock(stateMutex);

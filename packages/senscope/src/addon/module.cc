@@ -1,7 +1,5 @@
-// Module registration: the class "senscope" under the module name "addon".
+// Module registration: the class "senscope".
 #include "module_init.h"
 #include "static_module.h"
 
-namespace {
-const StaticModuleRegistration<senscope::InitModule> registration("addon", __FILE__);
-}  // namespace
+NODE_ADDON_MODULE(senscope::InitModule)

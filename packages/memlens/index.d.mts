@@ -1,0 +1,7 @@
+// Types of the ES module entry (index.mjs): the function by name, and the
+// exports object of the native module as the default export.
+import * as addon from './index.js';
+
+export { getBuffer } from './index.js';
+declare const exportsObject: typeof addon;
+export default exportsObject;

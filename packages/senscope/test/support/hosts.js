@@ -1,0 +1,21 @@
+'use strict';
+// Which JavaScript host runs the tests, and skips of cases a host cannot
+// run, each with its reason:
+//
+//   test('name', skipIn({ bun: reasons.poolSizeIgnored, deno: reasons.poolSizeIgnored }), fn)
+const host = typeof globalThis.Deno !== 'undefined' ? 'deno'
+  : process.versions.bun ? 'bun'
+    : 'node';
+
+const reasons = {
+  poolSizeIgnored: 'this host ignores UV_THREADPOOL_SIZE, so the shrunk pool this case relies on is not there',
+  noAsyncHookNames: 'this host fires no async_hooks init events for Node-API async work',
+  writableClassMethods: 'this host makes methods defined on a class writable',
+};
+
+// Test options that skip the case in the hosts named in `byHost`.
+function skipIn(byHost) {
+  return byHost[host] ? { skip: byHost[host] } : {};
+}
+
+module.exports = { host, reasons, skipIn };

@@ -1,0 +1,16 @@
+// Misuses that the declarations must refuse, one per line marked "error".
+import senscopeModule, { senscope, type StatusDocument } from 'senscope';
+
+const monitor = new senscope();
+monitor.init('5'); // error
+monitor.init(); // error
+const notBoolean: string = await monitor.init(0); // error
+const notText: number = await monitor.status(); // error
+monitor.setStatusFilter(42); // error
+monitor.setMaxSensorTimeout('500'); // error
+const notTrue: false = monitor.spec(); // error
+monitor.reset(); // error
+const wrong: StatusDocument = { Board: { T: 'Maybe' } }; // error
+const noSuchExport = senscopeModule.getBuffer; // error
+senscope(); // error
+void [notBoolean, notText, notTrue, wrong, noSuchExport];

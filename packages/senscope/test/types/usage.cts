@@ -1,0 +1,27 @@
+// A CommonJS consumer: require and the named class give the same types.
+import senscopeModule = require('senscope');
+import { senscope, type StatusDocument } from 'senscope';
+import { standInDir, libraryPath, scenarioVariable } from 'senscope/testing';
+
+const Monitor: typeof senscope = senscopeModule.senscope;
+const monitor = new Monitor();
+
+async function poll(): Promise<number | 'Yes' | 'No' | undefined> {
+  const inited: boolean = await monitor.init(0x80040);
+  const flag: boolean = monitor.isInited();
+  const text: string = await monitor.status();
+  const details: string = await monitor.details();
+  const always: true = monitor.spec();
+  const closed: true = monitor.deInit();
+  const nothing: undefined = monitor.setStatusFilter('Board');
+  monitor.setMaxSensorTimeout(500);
+  monitor.setLogHandler(() => {});
+  monitor.setLogHandler();
+  const doc = JSON.parse(text) as StatusDocument;
+  void [inited, flag, details, always, closed, nothing];
+  return doc?.['Board']?.['Temperature 1'];
+}
+
+const where: string[] = [standInDir, libraryPath];
+const variable: 'SENSCOPE_SCRIPTED_SCENARIO' = scenarioVariable;
+void [poll, where, variable];

@@ -1,0 +1,150 @@
+#!/usr/bin/env node
+// Installs the packed tarballs (dist/, from `npm run pack`) the way a user
+// does, with `npm install --offline` into a fresh project outside the
+// repository whose PATH holds node and npm only (no compiler, cmake or make),
+// then uses them there: require and import, an init and a status pass
+// through the packed stand-in library, and a getBuffer view. The same runs in
+// Deno (the ES module checks), and in Windows node.exe under wine, also
+// renamed to host.exe, from the win32 binaries of the same installation.
+//
+//   npm run test:pack
+'use strict';
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const provision = require('./hosts/provision');
+const windows = require('./windows/setup');
+const { winPath, runWine } = require('./windows/wine');
+
+const root = path.resolve(__dirname, '..');
+const checks = path.join(__dirname, 'pack');
+const windowsNodeVersion = '22.24.0';
+const buildTools = ['cc', 'c++', 'gcc', 'g++', 'clang', 'cmake', 'make'];
+
+const scenario = {
+  devices: [{ name: 'Board', readings: [{ kind: 1, index: 0, label: 'CPU', unit: '°C', value: 41.5 }] }],
+};
+const expectedStatus = '{"Board":{"CPU":41.5}}';
+
+const results = [];
+function report(name, ok, detail = '') {
+  results.push(ok);
+  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${name}${detail ? `: ${detail}` : ''}`);
+}
+
+function tarball(pkg) {
+  const { version } = require(path.join(root, 'packages', pkg, 'package.json'));
+  const file = path.join(root, 'dist', `${pkg}-${version}.tgz`);
+  if (!fs.existsSync(file)) throw new Error(`${path.relative(root, file)} is missing: run npm run pack first`);
+  return file;
+}
+
+// A folder with node and npm only, to be the whole PATH.
+function toolsOnly(dir) {
+  fs.mkdirSync(dir);
+  fs.symlinkSync(process.execPath, path.join(dir, 'node'));
+  const npm = execFileSync('sh', ['-c', 'command -v npm'], { encoding: 'utf8' }).trim();
+  fs.symlinkSync(fs.realpathSync(npm), path.join(dir, 'npm'));
+  const found = buildTools.filter((tool) => fs.existsSync(path.join(dir, tool)));
+  if (found.length) throw new Error(`build tools on PATH: ${found.join(', ')}`);
+  return dir;
+}
+
+// The packages' own dependencies must be in the npm cache for an offline
+// install, as on a machine that installed them before. An install from the
+// lockfile fetches tarballs but no registry metadata, so add them here.
+function warmCache() {
+  const lock = require(path.join(root, 'package-lock.json'));
+  for (const pkg of ['senscope', 'memlens']) {
+    for (const name of Object.keys(require(path.join(root, 'packages', pkg, 'package.json')).dependencies || {})) {
+      const { version } = lock.packages[`node_modules/${name}`];
+      execFileSync('npm', ['cache', 'add', `${name}@${version}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+    }
+  }
+}
+
+// A folder for NODE_PATH holding only koffi (the checks' source of native
+// memory), so that nothing else of the repository can be found through it.
+function koffiOnly(dir) {
+  fs.mkdirSync(dir);
+  fs.symlinkSync(path.join(root, 'node_modules', 'koffi'), path.join(dir, 'koffi'));
+  return dir;
+}
+
+function run(name, command, args, options) {
+  const r = spawnSync(command, args, { encoding: 'utf8', timeout: 5 * 60 * 1000, ...options });
+  const output = `${r.stdout || ''}${r.stderr || ''}`.trim();
+  report(name, r.status === 0, r.status === 0 ? output.split('\n').pop() : `exit ${r.status}\n${output}`);
+  return r.status === 0;
+}
+
+async function main() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-user-'));
+  const project = path.join(scratch, 'app');
+  fs.mkdirSync(project);
+  fs.writeFileSync(path.join(project, 'package.json'),
+    `${JSON.stringify({ name: 'app', version: '1.0.0', private: true }, null, 2)}\n`);
+  for (const file of fs.readdirSync(checks)) fs.copyFileSync(path.join(checks, file), path.join(project, file));
+  fs.writeFileSync(path.join(project, 'scenario.json'), JSON.stringify(scenario));
+  const env = { ...process.env, PATH: toolsOnly(path.join(scratch, 'tools')) };
+  for (const key of ['npm_config_prefix', 'NODE_PATH']) delete env[key];
+  report('PATH has no compiler, cmake or make', true, env.PATH);
+
+  warmCache();
+  const installed = run('npm install --offline of both tarballs', 'npm',
+    ['install', '--offline', '--no-audit', '--no-fund', tarball('senscope'), tarball('memlens')],
+    { cwd: project, env });
+  if (installed) {
+    const userEnv = {
+      ...env,
+      NODE_PATH: koffiOnly(path.join(scratch, 'helpers')),
+      SENSCOPE_SCRIPTED_SCENARIO: path.join(project, 'scenario.json'),
+      EXPECTED_STATUS: expectedStatus,
+    };
+    run(`Node ${process.version}: installed-check.cjs`, 'node', ['installed-check.cjs'], { cwd: project, env: userEnv });
+    run(`Node ${process.version}: installed-check.mjs`, 'node', ['installed-check.mjs'], { cwd: project, env: userEnv });
+    const deno = provision.deno();
+    run(`Deno ${provision.version(deno)}: installed-check.mjs`, deno,
+      ['run', '--allow-read', '--allow-env', '--allow-ffi', 'installed-check.mjs'],
+      { cwd: project, env: { ...userEnv, ...provision.denoEnv() } });
+    await runUnderWine(project);
+  }
+  fs.rmSync(scratch, { recursive: true, force: true });
+  const failed = results.filter((ok) => !ok).length;
+  console.log(`\n${results.length - failed} passed, ${failed} failed`);
+  if (failed) process.exitCode = 1;
+}
+
+// The same installation, used by Windows node.exe: the loader picks the
+// win32-x64 binaries, and the addons bind to whatever executable hosts them.
+async function runUnderWine(project) {
+  windows.ensureDebianPackages();
+  const prefix = await windows.ensurePrefix();
+  const nodeExe = windows.ensureNode(windowsNodeVersion);
+  const hostExe = path.join(path.dirname(project), 'renamed', 'host.exe');
+  fs.mkdirSync(path.dirname(hostExe));
+  fs.copyFileSync(nodeExe, hostExe);
+  const env = {
+    // koffi's JavaScript from the repository, its Windows binary from the cache.
+    NODE_PATH: [path.join(path.dirname(project), 'helpers'), windows.ensureKoffi()].map(winPath).join(';'),
+    SENSCOPE_SCRIPTED_SCENARIO: winPath(path.join(project, 'scenario.json')),
+    EXPECTED_STATUS: expectedStatus,
+  };
+  for (const [label, exe] of [['node.exe', nodeExe], ['host.exe (renamed node.exe)', hostExe]]) {
+    for (const check of ['installed-check.cjs', 'installed-check.mjs']) {
+      const r = await runWine(exe, [check], {
+        prefix, cwd: project, env, echo: null, timeoutMs: 2 * 60 * 1000,
+        logFile: path.join(root, '.cache', 'logs', 'pack', `${path.basename(exe)}-${check}.log`),
+      });
+      const ok = r.code === 0 && !r.timedOut;
+      report(`Windows ${label} ${windowsNodeVersion} under wine: ${check}`, ok,
+        ok ? r.output.trim().split('\n').pop() : `exit ${r.code}\n${r.output}`);
+    }
+  }
+}
+
+main().catch((error) => {
+  console.error(error && error.stack ? error.stack : error);
+  process.exitCode = 1;
+});
