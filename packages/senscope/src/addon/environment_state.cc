@@ -1,5 +1,7 @@
 #include "environment_state.h"
 
+#include "work_reuse.h"
+
 namespace senscope {
 
 namespace {
@@ -7,7 +9,9 @@ constexpr const char* kLogHandlerKeyName = "logHandler";
 }  // namespace
 
 EnvironmentState::EnvironmentState(Napi::Env env, Napi::Function constructor)
-    : env_(env), constructor_(Napi::Persistent(constructor)) {
+    : env_(env),
+      constructor_(Napi::Persistent(constructor)),
+      rerunsCompletedWork_(hostRerunsCompletedWork(env)) {
   // The holder is never handed to JavaScript, and the key is its own data
   // property, so reading it back runs nothing.
   Napi::Object keys = Napi::Object::New(env);

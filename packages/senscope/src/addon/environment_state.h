@@ -19,8 +19,9 @@ class StopSignal {
 };
 
 // What the addon keeps per environment, as its instance data: the class
-// constructor, the key under which instances keep their log handler, and the
-// environment's stop signal.
+// constructor, the key under which instances keep their log handler, the
+// environment's stop signal, and whether its host runs a completed work item
+// again.
 //
 // Node-API gives no notice before an environment that is stopping waits for
 // its pool work, and its cleanup hooks run only after that wait. A completion
@@ -40,6 +41,12 @@ class EnvironmentState {
   Napi::Symbol logHandlerKey() const;
   Napi::Function constructor() const { return constructor_.Value(); }
 
+  // Whether requests that go back to wait are queued again on their own work
+  // item (see hostRerunsCompletedWork). Read by each request when it is made;
+  // the test build sets it to run either path in one host.
+  bool rerunsCompletedWork() const { return rerunsCompletedWork_; }
+  void setRerunsCompletedWork(bool reruns) { rerunsCompletedWork_ = reruns; }
+
   // JavaScript thread: whether the environment is stopping, asking the host
   // when the signal is not up yet; raises it when the host says so.
   bool noticeStopping(Napi::Env env);
@@ -56,6 +63,7 @@ class EnvironmentState {
   Napi::ObjectReference keys_;
   std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
   bool cleanupHookPending_ = false;
+  bool rerunsCompletedWork_;
 };
 
 }  // namespace senscope

@@ -51,6 +51,12 @@ void InitWorker::OnOK() {
 
 // ---- requests that need an initialised instance ----------------------------
 
+WaitingRequest::WaitingRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor)
+    : MonitorRequest(env, resourceName, monitor),
+      resourceName_(resourceName),
+      rerunsOwnWork_(EnvironmentState::of(env).rerunsCompletedWork()),
+      rerun_(env) {}
+
 void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
   if (request->held_) {
     request->instance.Ref();
@@ -58,7 +64,12 @@ void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
   }
   request->outcome_ = Outcome::kDone;
   request->result.clear();
-  request->Queue();
+  if (!request->queuedBefore_ || request->rerunsOwnWork_) {
+    request->Queue();
+    request->queuedBefore_ = true;
+  } else {
+    request->rerun_.queue(*request, request->resourceName_);
+  }
   request.release();  // the host runs it; it deletes itself when complete
 }
 

@@ -7,6 +7,7 @@
 #include <napi.h>
 
 #include "environment_state.h"
+#include "rerun_work.h"
 
 namespace senscope {
 
@@ -59,15 +60,17 @@ class InitWorker final : public MonitorRequest {
 // is queued only once its instance is initialised (see WaitingRequests), so
 // no pool thread is spent on waiting. If the instance stops being initialised
 // before the work is done (a deInit came in between), the request makes no
-// further library call and goes back to wait: the same worker, the same
-// promise and the same async resource, queued again once an init succeeds.
+// further library call and goes back to wait: the same worker and the same
+// promise, run again once an init succeeds. Where the host runs a completed
+// work item again, that run is on the worker's own item, so async hooks see
+// one resource for the request; elsewhere it gets an item of its own.
 class WaitingRequest : public MonitorRequest {
  public:
   // Queues the request: the host owns it until it completes.
   static void start(std::unique_ptr<WaitingRequest> request);
 
  protected:
-  using MonitorRequest::MonitorRequest;
+  WaitingRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor);
 
   // The request's own work, on a pool thread. Returns false when mayGoOn()
   // said no before the work was done; the result is then ignored.
@@ -92,6 +95,13 @@ class WaitingRequest : public MonitorRequest {
 
   Outcome outcome_ = Outcome::kDone;
   bool held_ = false;
+  const char* resourceName_;
+  // Read from the environment when the request is made.
+  bool rerunsOwnWork_;
+  // Whether the worker's own item has been queued; later runs use rerun_
+  // unless the host runs that item again.
+  bool queuedBefore_ = false;
+  RerunWork rerun_;
 };
 
 // status(): one pass over all devices, resolving with the status document.
