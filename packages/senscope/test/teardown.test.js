@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { inChild } = require('./support/child');
+const { host, reasons, skipIn } = require('./support/hosts');
 
 const READING = { kind: 1, index: 0, value: 1.5, label: 'T' };
 const DOCUMENT = '{"A":{"T":1.5},"B":{"T":1.5}}';
@@ -66,42 +67,79 @@ test('deInit returns while another call is inside the library; the close follows
   }
 });
 
-test('a running pass stops at the next device after deInit and restarts after the next init', async () => {
-  const outcome = await inChild(async ({ inspect, stub, until, settledWithin }, { devices }) => {
-    const { senscope } = inspect;
-    const slowFirst = [{ ...devices[0], readings: [{ ...devices[0].readings[0], delayMicros: 300000 }] }, devices[1]];
-    stub.configure({ devices: slowFirst });
-    const instance = new senscope();
-    await instance.init(1);
-    stub.reset();
-    const status = instance.status();
-    await until(() => stub.journal().calls.some((call) => call[0] === 'GetReading'));
-    instance.deInit();
-    await until(() => stub.calls().some((call) => call[0] === 'CloseMonitor'));
-    const whileClosed = await settledWithin(status, 200);
-    const afterClose = stub.journal().calls;
-    const closeAt = afterClose.findIndex((call) => call[0] === 'CloseMonitor');
-    const waiting = inspect.inspect(instance).waiting;
-    stub.configure({ devices });
-    await instance.init(1);
-    const text = await status;
-    return {
-      whileClosed,
-      waiting,
-      // Calls after the close, before the next init: none.
-      afterCloseCalls: afterClose.slice(closeAt + 1).map((call) => call[0]),
-      readDevicesBeforeClose: [...new Set(afterClose.slice(0, closeAt)
-        .filter((call) => call[0] === 'RefreshDevice').map((call) => call[1]))],
-      text,
-    };
-  }, { args: { devices: DEVICES } });
-  assert.deepEqual(outcome, {
-    whileClosed: 'pending',
-    waiting: 1,
-    afterCloseCalls: [],
-    readDevicesBeforeClose: [0],
-    text: DOCUMENT,
-  });
+// The pass runs again either on the request's own work item, queued a second
+// time (Node, where async hooks then see one resource for the request), or on
+// a new item for each run (hosts that never run a completed item again). The
+// test build's switch runs both in one host; the first case keeps the host's
+// own choice.
+test('a running pass stops at the next device after deInit and restarts after the next init', async (t) => {
+  const cases = [
+    { name: "on the host's own choice of work item", rerun: null },
+    { name: 'on a new work item', rerun: false },
+    { name: 'on its own work item queued again', rerun: true, options: skipIn({ bun: reasons.noRerunOfCompletedWork }) },
+  ];
+  for (const { name, rerun, options } of cases) {
+    await t.test(name, options || {}, async () => {
+      const outcome = await inChild(async ({ inspect, stub, until, settledWithin }, { devices, rerun }) => {
+        const { senscope } = inspect;
+        const hostChoice = inspect.rerunsCompletedWork(rerun === null ? undefined : rerun);
+        const slowFirst = [{ ...devices[0], readings: [{ ...devices[0].readings[0], delayMicros: 300000 }] }, devices[1]];
+        stub.configure({ devices: slowFirst });
+        const instance = new senscope();
+        await instance.init(1);
+        const seen = [];
+        const hook = require('async_hooks').createHook({
+          init(id, type) { if (type.endsWith('Worker')) seen.push(type); },
+        }).enable();
+        stub.reset();
+        const status = instance.status();
+        await until(() => stub.journal().calls.some((call) => call[0] === 'GetReading'));
+        instance.deInit();
+        await until(() => stub.calls().some((call) => call[0] === 'CloseMonitor'));
+        const whileClosed = await settledWithin(status, 200);
+        const afterClose = stub.journal().calls;
+        const closeAt = afterClose.findIndex((call) => call[0] === 'CloseMonitor');
+        const waiting = inspect.inspect(instance).waiting;
+        stub.configure({ devices });
+        stub.reset();
+        await instance.init(1);
+        const text = await status;
+        hook.disable();
+        return {
+          hostChoice,
+          seen,
+          whileClosed,
+          waiting,
+          // Calls after the close, before the next init: none.
+          afterCloseCalls: afterClose.slice(closeAt + 1).map((call) => call[0]),
+          readDevicesBeforeClose: [...new Set(afterClose.slice(0, closeAt)
+            .filter((call) => call[0] === 'RefreshDevice').map((call) => call[1]))],
+          // The pass after the init reads both devices once each.
+          readDevicesAfterInit: stub.calls()
+            .filter((call) => call[0] === 'RefreshDevice').map((call) => call[1]),
+          text,
+        };
+      }, { args: { devices: DEVICES, rerun } });
+      const { hostChoice, seen, ...rest } = outcome;
+      assert.deepEqual(rest, {
+        whileClosed: 'pending',
+        waiting: 1,
+        afterCloseCalls: [],
+        readDevicesBeforeClose: [0],
+        readDevicesAfterInit: [0, 1],
+        text: DOCUMENT,
+      });
+      assert.equal(hostChoice, host === 'node', 'the host\'s own choice: its own item only in Node');
+      // Only Node's async hooks see Node-API work: one resource for the
+      // request on its own item, a second one for a new item.
+      if (host === 'node') {
+        const reruns = rerun === null ? hostChoice : rerun;
+        assert.deepEqual(seen, reruns
+          ? ['UpdateStatusWorker', 'InitWorker']
+          : ['UpdateStatusWorker', 'InitWorker', 'UpdateStatusWorker']);
+      }
+    });
+  }
 });
 
 test('an init asked for before a deInit does not leave the instance initialised', async () => {

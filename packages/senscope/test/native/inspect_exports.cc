@@ -1,6 +1,7 @@
 // Exports of the test build: the shipped class, plus hooks that let tests see
-// an instance's stored settings, drive a request whose work throws, and throw
-// standard exceptions where the host calls in. The shipped addon never
+// an instance's stored settings, drive a request whose work throws, throw
+// standard exceptions where the host calls in, and choose how requests run
+// again after waiting. The shipped addon never
 // carries these.
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "environment_state.h"
 #include "module_init.h"
 #include "request_workers.h"
 #include "sensor_monitor.h"
@@ -87,6 +89,17 @@ Napi::Value throwInCompletion(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// rerunsCompletedWork([value]): whether requests of this environment that go
+// back to wait run again on their own work item (true) or on a new one
+// (false). Returns the setting as it was; a boolean argument replaces it for
+// requests made from then on.
+Napi::Value rerunsCompletedWork(const Napi::CallbackInfo& info) {
+  EnvironmentState& state = EnvironmentState::of(info.Env());
+  const bool previous = state.rerunsCompletedWork();
+  if (info[0].IsBoolean()) state.setRerunsCompletedWork(info[0].As<Napi::Boolean>().Value());
+  return Napi::Boolean::New(info.Env(), previous);
+}
+
 }  // namespace
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
@@ -95,6 +108,7 @@ Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
   exports.Set("throwingRequest", Napi::Function::New(env, throwingRequest));
   exports.Set("throwInMethod", Napi::Function::New(env, throwInMethod));
   exports.Set("throwInCompletion", Napi::Function::New(env, throwInCompletion));
+  exports.Set("rerunsCompletedWork", Napi::Function::New(env, rerunsCompletedWork));
   return exports;
 }
 

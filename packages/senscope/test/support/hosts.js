@@ -11,6 +11,7 @@ const reasons = {
   poolSizeIgnored: 'this host ignores UV_THREADPOOL_SIZE, so the shrunk pool this case relies on is not there',
   noAsyncHookNames: 'this host fires no async_hooks init events for Node-API async work',
   writableClassMethods: 'this host makes methods defined on a class writable',
+  noRerunOfCompletedWork: 'this host accepts a completed Node-API work item in napi_queue_async_work but never runs it again',
 };
 
 // Test options that skip the case in the hosts named in `byHost`.
