@@ -207,18 +207,25 @@ test('work that throws rejects with its message; an empty message counts as succ
   assert.deepEqual(outcome, { empty: 'partial', isError: true, message: 'out of memory', code: null });
 });
 
-test('standard C++ exceptions in a method or a completion reach JavaScript as errors', async () => {
-  const outcome = await inChild(async ({ inspect }) => {
-    let method;
-    try { inspect.throwInMethod(); } catch (error) { method = { isError: error instanceof Error, message: error.message }; }
-    const completion = await new Promise((resolve) => {
-      process.once('uncaughtException', (error) => resolve({ isError: error instanceof Error, message: error.message }));
-      inspect.throwInCompletion();
-    });
-    return { method, completion };
+// Standard C++ exceptions where the host calls in reach JavaScript as errors:
+// thrown from a method, and as an uncaught exception from a completion.
+test('a standard C++ exception in a method reaches JavaScript as an error', async () => {
+  const method = await inChild(async ({ inspect }) => {
+    try {
+      inspect.throwInMethod();
+      return 'returned';
+    } catch (error) {
+      return { isError: error instanceof Error, message: error.message };
+    }
   });
-  assert.deepEqual(outcome, {
-    method: { isError: true, message: 'std::bad_alloc' },
-    completion: { isError: true, message: 'thrown in a completion' },
-  });
+  assert.deepEqual(method, { isError: true, message: 'std::bad_alloc' });
+});
+
+test('a standard C++ exception in a completion reaches JavaScript as an uncaught error',
+  skipIn({ deno: reasons.completionExceptionDropped }), async () => {
+  const completion = await inChild(async ({ inspect }) => new Promise((resolve) => {
+    process.once('uncaughtException', (error) => resolve({ isError: error instanceof Error, message: error.message }));
+    inspect.throwInCompletion();
+  }));
+  assert.deepEqual(completion, { isError: true, message: 'thrown in a completion' });
 });

@@ -11,6 +11,7 @@ const reasons = {
   poolSizeIgnored: 'this host ignores UV_THREADPOOL_SIZE, so the shrunk pool this case relies on is not there',
   noAsyncHookNames: 'this host fires no async_hooks init events for Node-API async work',
   writableClassMethods: 'this host makes methods defined on a class writable',
+  completionExceptionDropped: 'this host drops an exception left pending by a Node-API async completion: no uncaughtException, no error event, the process carries on',
   noRerunOfCompletedWork: 'this host accepts a completed Node-API work item in napi_queue_async_work but never runs it again',
 };
 
