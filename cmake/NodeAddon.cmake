@@ -10,6 +10,17 @@ else()
   set(NODE_PLATFORM_TAG "linux-x64")
 endif()
 
+# Where package folders are mirrored for outputs: the source tree itself, or
+# a staging tree that a sanitizer build fills (scripts/sanitize.js).
+set(ADDON_OUTPUT_ROOT "${PROJECT_SOURCE_DIR}" CACHE PATH
+  "root under which packages/<package>/build/<platform>-<arch>/ receive the outputs")
+
+# addon_output_dir(<var>): the output folder of the calling package.
+function(addon_output_dir var)
+  file(RELATIVE_PATH package "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(${var} "${ADDON_OUTPUT_ROOT}/${package}/build/${NODE_PLATFORM_TAG}" PARENT_SCOPE)
+endfunction()
+
 set(NODE_API_VERSION 8 CACHE STRING "Node-API version the addons are built against")
 
 # Locate the npm-provided headers when the build script did not pass them.

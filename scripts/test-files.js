@@ -7,8 +7,9 @@ const path = require('path');
 const root = path.resolve(__dirname, '..');
 const packages = ['senscope', 'memlens'];
 
-function testFiles(pkg) {
-  const dir = path.join(root, 'packages', pkg, 'test');
+// `base` is the repository root by default, or a staged copy of it.
+function testFiles(pkg, base = root) {
+  const dir = path.join(base, 'packages', pkg, 'test');
   if (!fs.existsSync(dir)) return [];
   return fs.readdirSync(dir)
     .filter((name) => name.endsWith('.test.js'))
