@@ -11,7 +11,7 @@
 // TSan inside Node and V8 themselves are suppressed in sanitize/tsan.supp.
 'use strict';
 const path = require('path');
-const { packages, testFiles } = require('./test-files');
+const { packages, testFilesUnder } = require('./test-files');
 const sanitize = require('./sanitize/builds');
 
 const selected = process.argv.slice(2).filter((arg) => !arg.startsWith('-'));
@@ -35,7 +35,7 @@ for (const kind of chosen) {
     ['C++ unit tests', ['ctest', '--test-dir', sanitize.buildDir(kind), '--output-on-failure'],
       { preload: false }],
     ['JavaScript suites', [process.execPath, '--test',
-      ...packages.flatMap((pkg) => testFiles(pkg, tree))], {}],
+      ...packages.flatMap((pkg) => testFilesUnder(tree, pkg))], {}],
     ['stress', [process.execPath, path.join(tree, 'packages', 'senscope', 'test', 'stress', 'run.js'),
       '--profile', `sanitize-${kind}`], {}],
   ];

@@ -7,8 +7,9 @@ const path = require('path');
 const root = path.resolve(__dirname, '..');
 const packages = ['senscope', 'memlens'];
 
-// `base` is the repository root by default, or a staged copy of it.
-function testFiles(pkg, base = root) {
+// The test files of a package under `base`: the repository root, or a
+// staged copy of it.
+function testFilesUnder(base, pkg) {
   const dir = path.join(base, 'packages', pkg, 'test');
   if (!fs.existsSync(dir)) return [];
   return fs.readdirSync(dir)
@@ -17,4 +18,8 @@ function testFiles(pkg, base = root) {
     .map((name) => path.join(dir, name));
 }
 
-module.exports = { root, packages, testFiles };
+function testFiles(pkg) {
+  return testFilesUnder(root, pkg);
+}
+
+module.exports = { root, packages, testFiles, testFilesUnder };
