@@ -3,7 +3,8 @@
 //
 // A build configures the one CMake project with SANITIZE set and with its
 // outputs under build/sanitize-<kind>/tree/, a staged copy of the packages
-// (their sources, tests and package files; node_modules linked to the root's).
+// (their sources, tests and package files, the shared test helpers;
+// node_modules linked to the root's).
 // Tests of the staged tree load the instrumented addons and stand-ins by the
 // same relative paths as the ordinary tests do, and the ordinary build stays
 // untouched.
@@ -80,6 +81,9 @@ function stagePackage(pkg, tree) {
 function stageTree(kind) {
   const tree = treeDir(kind);
   for (const pkg of packages) stagePackage(pkg, tree);
+  // Test helpers the packages' suites share.
+  fs.rmSync(path.join(tree, 'test'), { recursive: true, force: true });
+  fs.cpSync(path.join(root, 'test'), path.join(tree, 'test'), { recursive: true });
   const modules = path.join(tree, 'node_modules');
   if (!fs.existsSync(modules)) fs.symlinkSync(path.join(root, 'node_modules'), modules, 'dir');
   return tree;

@@ -1,10 +1,8 @@
 #include "request_workers.h"
 
-#include <memory>
-#include <new>
 #include <utility>
 
-#include "fixed_text.h"
+#include "details_text.h"
 #include "monitor_library.h"
 #include "sensor_monitor.h"
 
@@ -85,23 +83,8 @@ DetailsWorker::DetailsWorker(Napi::Env env, SensorMonitor* monitor,
                              Napi::Promise::Deferred deferred, Napi::ObjectReference instance)
     : WaitingRequest(env, "DetailsWorker", monitor, std::move(deferred), std::move(instance)) {}
 
-// Asks for the size, then for the text in a buffer of exactly that size. The
-// text ends at its first zero byte or at the end of the buffer, whichever
-// comes first; whatever the second call writes back into the size is not
-// trusted.
 void DetailsWorker::Run() {
-  MonitorLibrary& library = MonitorLibrary::process();
-  if (!library.hasDetailsText()) return;  // the library has no details entry
-
-  std::int32_t size = 0;
-  library.detailsText(nullptr, &size);
-  if (size <= 0) return;
-
-  const std::int32_t capacity = size;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
-  if (!buffer) return;
-  library.detailsText(buffer.get(), &size);
-  result = textInArea(buffer.get(), static_cast<std::size_t>(capacity));
+  result = fetchDetailsText(MonitorLibrary::process());
 }
 
 WaitingRequest* DetailsWorker::renew() {
