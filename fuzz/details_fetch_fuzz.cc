@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (writesBack) *sizeArgument = sizeWrittenBack;
   };
 
-  const std::string text = senscope::fetchDetailsText(senscope::MonitorLibrary::process());
+  senscope::MonitorLibrary& library = senscope::MonitorLibrary::process();
+  const std::string text =
+      senscope::fetchDetailsText(library, senscope::MonitorLibrary::Section(library));
 
   if (answer <= 0) {
     if (calls != 1) fail("a size of zero or less is followed by another call");

@@ -45,7 +45,7 @@ senscope::platform::EntryPoint entry(Fn fn) {
 void bindFakeMonitor() {
   senscope::MonitorLibrary& library = senscope::MonitorLibrary::process();
   const std::atomic<std::uint32_t> flags{0};
-  if (!library.bind() || library.reopen(flags) != 0) std::abort();
+  if (!library.bind() || library.reopen(flags, [] { return true; }) != 0) std::abort();
 }
 
 }  // namespace fuzz

@@ -4,7 +4,8 @@
 //
 //   node scripts/fuzz.js                 every target for 60 s
 //   node scripts/fuzz.js --seconds 3600 --jobs 4 status_document_fuzz
-//   node scripts/fuzz.js --merge         also fold new corpus inputs into fuzz/corpus/
+//   node scripts/fuzz.js --merge         also fold inputs that reach new code into
+//                                        fuzz/corpus/ (edges only, to keep it small)
 //
 // Each target first replays its kept crashes (fuzz/regressions/<target>/)
 // and its corpus (fuzz/corpus/<target>/), then fuzzes from a working copy of
@@ -99,7 +100,7 @@ function runTarget(target) {
       if (code !== 0) console.error(log);
       if (code === 0 && merge) {
         fs.mkdirSync(corpus, { recursive: true });
-        spawnSync(binary, ['-merge=1', corpus, working], { stdio: 'ignore' });
+        spawnSync(binary, ['-merge=1', '-use_counters=0', corpus, working], { stdio: 'ignore' });
       }
       resolve(code === 0 ? null : `${target}: exit ${code} (inputs in ${crashes})`);
     });

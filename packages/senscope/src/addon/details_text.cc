@@ -5,18 +5,17 @@
 #include <memory>
 
 #include "fixed_text.h"
-#include "monitor_library.h"
 
 namespace senscope {
 
 // The text ends at its first zero byte or at the end of the area, whichever
 // comes first; whatever the second call writes back into the size is not
 // trusted.
-std::string fetchDetailsText(MonitorLibrary& library) {
+std::string fetchDetailsText(const MonitorLibrary& library, const MonitorLibrary::Section& section) {
   if (!library.hasDetailsText()) return {};
 
   std::int32_t size = 0;
-  library.detailsText(nullptr, &size);
+  section.detailsText(nullptr, &size);
   if (size <= 0) return {};
 
   // Zeroed, so bytes the library leaves unwritten end the text instead of
@@ -26,7 +25,7 @@ std::string fetchDetailsText(MonitorLibrary& library) {
   std::unique_ptr<char, decltype(&std::free)> buffer(
       static_cast<char*>(std::calloc(static_cast<std::size_t>(capacity), 1)), &std::free);
   if (!buffer) return {};
-  library.detailsText(buffer.get(), &size);
+  section.detailsText(buffer.get(), &size);
   return textInArea(buffer.get(), static_cast<std::size_t>(capacity));
 }
 

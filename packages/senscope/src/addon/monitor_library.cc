@@ -43,43 +43,44 @@ bool MonitorLibrary::bind() {
 // null under an instance that is still initialised. Such a call then does
 // nothing, as if the library had nothing to report.
 
-std::int32_t MonitorLibrary::reopen(const std::atomic<std::uint32_t>& flags) {
+std::int32_t MonitorLibrary::reopen(const std::atomic<std::uint32_t>& flags,
+                                    const std::function<bool()>& stillWanted) {
   LibraryGate::Exclusive alone(gate_);
   if (CloseMonitorFn closeMonitor = entry(CloseMonitor)) closeMonitor();
+  if (!stillWanted()) return -1;
   OpenMonitorFn openMonitor = entry(OpenMonitor);
   return openMonitor ? openMonitor(flags.load()) : -1;
 }
 
-void MonitorLibrary::close() {
-  LibraryGate::Exclusive alone(gate_);
-  if (CloseMonitorFn closeMonitor = entry(CloseMonitor)) closeMonitor();
+bool MonitorLibrary::closeSoon() {
+  return gate_.runOrQueue([this] {
+    if (CloseMonitorFn closeMonitor = entry(CloseMonitor)) closeMonitor();
+  });
 }
 
-void MonitorLibrary::detailsText(char* area, std::int32_t* size) {
-  LibraryGate::Shared call(gate_);
-  if (GetDetailsTextFn getDetailsText = entry(GetDetailsText)) getDetailsText(area, size);
+void MonitorLibrary::Section::detailsText(char* area, std::int32_t* size) const {
+  if (GetDetailsTextFn getDetailsText = entry(library_.GetDetailsText)) getDetailsText(area, size);
 }
 
-std::int32_t MonitorLibrary::deviceCount() {
-  LibraryGate::Shared call(gate_);
-  GetDeviceCountFn getDeviceCount = entry(GetDeviceCount);
+std::int32_t MonitorLibrary::Section::deviceCount() const {
+  GetDeviceCountFn getDeviceCount = entry(library_.GetDeviceCount);
   return getDeviceCount ? getDeviceCount() : 0;
 }
 
-void MonitorLibrary::refreshDevice(std::int32_t device) {
-  LibraryGate::Shared call(gate_);
-  if (RefreshDeviceFn refresh = entry(RefreshDevice)) refresh(device);
+void MonitorLibrary::Section::refreshDevice(std::int32_t device) const {
+  if (RefreshDeviceFn refresh = entry(library_.RefreshDevice)) refresh(device);
 }
 
-void MonitorLibrary::deviceName(std::int32_t device, char* area, std::int32_t size) {
-  LibraryGate::Shared call(gate_);
-  if (GetDeviceNameFn getDeviceName = entry(GetDeviceName)) getDeviceName(device, area, size);
+void MonitorLibrary::Section::deviceName(std::int32_t device, char* area,
+                                         std::int32_t size) const {
+  if (GetDeviceNameFn getDeviceName = entry(library_.GetDeviceName)) {
+    getDeviceName(device, area, size);
+  }
 }
 
-std::int32_t MonitorLibrary::reading(std::int32_t kind, std::int32_t device, std::int32_t index,
-                                     ReadingRecord* record) {
-  LibraryGate::Shared call(gate_);
-  GetReadingFn getReading = entry(GetReading);
+std::int32_t MonitorLibrary::Section::reading(std::int32_t kind, std::int32_t device,
+                                              std::int32_t index, ReadingRecord* record) const {
+  GetReadingFn getReading = entry(library_.GetReading);
   return getReading ? getReading(kind, device, index, record) : 0;
 }
 

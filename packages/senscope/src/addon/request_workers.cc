@@ -8,32 +8,39 @@
 
 namespace senscope {
 
-MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                               Napi::ObjectReference instance)
-    : MonitorRequest(env, resourceName, monitor, Napi::Promise::Deferred::New(env),
-                     std::move(instance)) {}
-
-MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                               Napi::Promise::Deferred deferred, Napi::ObjectReference instance)
+MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor)
     : Napi::AsyncWorker(env, resourceName),
-      deferred(std::move(deferred)),
+      deferred(Napi::Promise::Deferred::New(env)),
       monitor(monitor),
-      instance(std::move(instance)) {}
+      instance(Napi::Persistent(monitor->Value())),
+      stopSignal_(EnvironmentState::of(env).stopSignal()) {}
+
+bool MonitorRequest::noticeStopping() {
+  return EnvironmentState::of(Env()).noticeStopping(Env());
+}
 
 void MonitorRequest::OnError(const Napi::Error& error) {
+  if (noticeStopping()) return;
   deferred.Reject(error.Value());
 }
 
 // ---- init ------------------------------------------------------------------
 
-InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance)
-    : MonitorRequest(env, "InitWorker", monitor, std::move(instance)) {}
+InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
+    : MonitorRequest(env, "InitWorker", monitor), deInitsBefore_(monitor->deInitsSoFar()) {}
 
 void InitWorker::Execute() {
-  monitor->initialise();
+  if (stopping()) return;
+  monitor->initialise(deInitsBefore_);
 }
 
 void InitWorker::OnOK() {
+  if (noticeStopping()) {
+    // Nothing is resumed in an environment that is going away; the held
+    // requests are freed without settling.
+    monitor->dropWaiting();
+    return;
+  }
   const bool inited = monitor->initialised();
   if (inited) monitor->resumeWaiting();
   deferred.Resolve(Napi::Boolean::New(Env(), inited));
@@ -41,54 +48,81 @@ void InitWorker::OnOK() {
 
 // ---- requests that need an initialised instance ----------------------------
 
+void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
+  if (request->held_) {
+    request->instance.Ref();
+    request->held_ = false;
+  }
+  request->outcome_ = Outcome::kDone;
+  request->result.clear();
+  request->Queue();
+  request.release();  // the host runs it; it deletes itself when complete
+}
+
+void WaitingRequest::becomeHeld() {
+  if (!held_) {
+    instance.Unref();
+    held_ = true;
+  }
+}
+
+bool WaitingRequest::mayGoOn() const {
+  return monitor->initialised() && !stopping();
+}
+
 void WaitingRequest::Execute() {
-  if (!monitor->initialised()) {
-    mustWait_ = true;
+  if (stopping()) {
+    outcome_ = Outcome::kStopped;
     return;
   }
-  Run();
+  if (Run()) return;
+  outcome_ = stopping() ? Outcome::kStopped : Outcome::kMustWait;
 }
 
 void WaitingRequest::OnOK() {
-  if (mustWait_) {
-    monitor->WaitForInit(renew());
-    return;
-  }
+  if (noticeStopping()) return;
   deferred.Resolve(Napi::String::New(Env(), result.data(), result.size()));
 }
 
-UpdateStatusWorker::UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor,
-                                       Napi::ObjectReference instance)
-    : WaitingRequest(env, "UpdateStatusWorker", monitor, std::move(instance)) {}
-
-UpdateStatusWorker::UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor,
-                                       Napi::Promise::Deferred deferred,
-                                       Napi::ObjectReference instance)
-    : WaitingRequest(env, "UpdateStatusWorker", monitor, std::move(deferred),
-                     std::move(instance)) {}
-
-void UpdateStatusWorker::Run() {
-  result = monitor->statusPass();
+// A request that must wait again goes back to its instance instead of being
+// destroyed; one whose environment stopped is destroyed without settling.
+// Nothing may throw out of here: the host calls it directly.
+void WaitingRequest::OnWorkComplete(Napi::Env env, napi_status status) {
+  if (status == napi_cancelled || outcome_ == Outcome::kDone) {
+    Napi::AsyncWorker::OnWorkComplete(env, status);
+    return;
+  }
+  Napi::HandleScope scope(env);
+  try {
+    if (outcome_ == Outcome::kMustWait && !noticeStopping()) {
+      monitor->WaitForInit(std::unique_ptr<WaitingRequest>(this));
+      return;
+    }
+  } catch (const Napi::Error& error) {
+    // WaitForInit freed the request: it could neither wait nor be queued.
+    error.ThrowAsJavaScriptException();
+    return;
+  } catch (const std::exception& error) {
+    Napi::Error::New(env, error.what()).ThrowAsJavaScriptException();
+    return;
+  }
+  Destroy();
 }
 
-WaitingRequest* UpdateStatusWorker::renew() {
-  return new UpdateStatusWorker(Env(), monitor, deferred, std::move(instance));
+bool UpdateStatusWorker::Run() {
+  std::optional<std::string> text = monitor->statusPass([this] { return mayGoOn(); });
+  if (!text) return false;
+  result = std::move(*text);
+  return true;
 }
 
-DetailsWorker::DetailsWorker(Napi::Env env, SensorMonitor* monitor,
-                             Napi::ObjectReference instance)
-    : WaitingRequest(env, "DetailsWorker", monitor, std::move(instance)) {}
-
-DetailsWorker::DetailsWorker(Napi::Env env, SensorMonitor* monitor,
-                             Napi::Promise::Deferred deferred, Napi::ObjectReference instance)
-    : WaitingRequest(env, "DetailsWorker", monitor, std::move(deferred), std::move(instance)) {}
-
-void DetailsWorker::Run() {
-  result = fetchDetailsText(MonitorLibrary::process());
-}
-
-WaitingRequest* DetailsWorker::renew() {
-  return new DetailsWorker(Env(), monitor, deferred, std::move(instance));
+// The size query and the fill run in one shared section.
+bool DetailsWorker::Run() {
+  MonitorLibrary& library = MonitorLibrary::process();
+  const MonitorLibrary::Section section(library);
+  if (!mayGoOn()) return false;
+  result = fetchDetailsText(library, section);
+  return true;
 }
 
 }  // namespace senscope

@@ -1,6 +1,7 @@
 // Exports of the test build: the shipped class, plus hooks that let tests see
 // an instance's stored settings and drive a request whose work throws. The
 // shipped addon never carries these.
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,10 +24,8 @@ struct SensorMonitorInspector {
     }
     state.Set("statusFilters", filters);
     state.Set("maxSensorTimeout", monitor->maxSensorTimeout);
-    state.Set("hasLogHandler", !monitor->logHandler.IsEmpty());
-    if (!monitor->logHandler.IsEmpty()) {
-      state.Set("logHandler", monitor->logHandler.Value().Get("handler"));
-    }
+    state.Set("hasLogHandler", monitor->hasLogHandler);
+    if (monitor->hasLogHandler) state.Set("logHandler", monitor->logHandlerValue());
     Napi::Array excluded = Napi::Array::New(env);
     for (std::int32_t device : monitor->excludedDevices.snapshot()) {
       excluded.Set(excluded.Length(), device);
@@ -44,36 +43,25 @@ namespace {
 // A request whose work throws a standard exception with the given message.
 class ThrowingRequest final : public WaitingRequest {
  public:
-  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance,
-                  std::string message)
-      : WaitingRequest(env, "ThrowingWorker", monitor, std::move(instance)),
-        message_(std::move(message)) {}
+  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, std::string message)
+      : WaitingRequest(env, "ThrowingWorker", monitor), message_(std::move(message)) {}
 
  protected:
-  void Run() override {
+  bool Run() override {
     result = "partial";
     throw std::runtime_error(message_);
   }
-  WaitingRequest* renew() override {
-    return new ThrowingRequest(Env(), monitor, deferred, std::move(instance), message_);
-  }
 
  private:
-  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, Napi::Promise::Deferred deferred,
-                  Napi::ObjectReference instance, std::string message)
-      : WaitingRequest(env, "ThrowingWorker", monitor, std::move(deferred), std::move(instance)),
-        message_(std::move(message)) {}
-
   std::string message_;
 };
 
 Napi::Value throwingRequest(const Napi::CallbackInfo& info) {
-  Napi::Object object = info[0].As<Napi::Object>();
-  SensorMonitor* monitor = SensorMonitor::Unwrap(object);
-  auto* request = new ThrowingRequest(info.Env(), monitor, Napi::Persistent(object),
-                                      info[1].As<Napi::String>().Utf8Value());
+  SensorMonitor* monitor = SensorMonitor::Unwrap(info[0].As<Napi::Object>());
+  auto request = std::make_unique<ThrowingRequest>(info.Env(), monitor,
+                                                   info[1].As<Napi::String>().Utf8Value());
   Napi::Promise promise = request->promise();
-  monitor->WaitForInit(request);
+  monitor->WaitForInit(std::move(request));
   return promise;
 }
 
