@@ -10,87 +10,18 @@
 //   - no integer forms: every number is written as a double.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <nlohmann/json.hpp>
 
+#include "document_model.h"
 #include "status_document.h"
-#include "utf8_cleaning.h"
 
 namespace {
-
-using Value = std::variant<double, bool>;  // a number, or a yes/no flag
-using Device = std::map<std::string, Value>;
-using Model = std::map<std::string, Device>;  // an empty device is written as null
-
-// The SAX events of a parse, as text, so that two documents compare exactly
-// and duplicate keys stay visible.
-class EventLog : public nlohmann::json_sax<nlohmann::json> {
- public:
-  std::vector<std::string> events;
-
-  bool null() override { return add("null"); }
-  bool boolean(bool) override { return add("boolean"); }
-  bool number_integer(number_integer_t) override { return add("integer"); }
-  bool number_unsigned(number_unsigned_t) override { return add("integer"); }
-  bool number_float(number_float_t value, const string_t&) override { return add(number(value)); }
-  bool string(string_t& value) override { return add("string:" + value); }
-  bool binary(binary_t&) override { return add("binary"); }
-  bool start_object(std::size_t) override { return add("{"); }
-  bool key(string_t& value) override { return add("key:" + value); }
-  bool end_object() override { return add("}"); }
-  bool start_array(std::size_t) override { return add("["); }
-  bool end_array() override { return add("]"); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
-  // The exact bits of a double, so -0.0 and 0.0 differ.
-  static std::string number(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return "number:" + std::to_string(bits);
-  }
-
- private:
-  bool add(std::string event) {
-    events.push_back(std::move(event));
-    return true;
-  }
-};
-
-std::vector<std::string> expectedEvents(const Model& model) {
-  std::vector<std::string> events;
-  if (model.empty()) return {"null"};
-  events.push_back("{");
-  for (const auto& [name, device] : model) {
-    events.push_back("key:" + fuzz::cleanUtf8(name));
-    if (device.empty()) {
-      events.push_back("null");
-      continue;
-    }
-    events.push_back("{");
-    for (const auto& [key, value] : device) {
-      events.push_back("key:" + fuzz::cleanUtf8(key));
-      if (const bool* flag = std::get_if<bool>(&value)) {
-        events.push_back(*flag ? "string:Yes" : "string:No");
-      } else {
-        const double number = std::get<double>(value);
-        events.push_back(std::isfinite(number) ? EventLog::number(number) : "null");
-      }
-    }
-    events.push_back("}");
-  }
-  events.push_back("}");
-  return events;
-}
 
 // Short texts from a small alphabet collide often, so replacement and
 // ordering are exercised; otherwise any bytes.
@@ -124,11 +55,11 @@ double number(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   senscope::StatusDocument document;
-  Model model;
+  fuzz::Model model;
   for (auto devices = input.ConsumeIntegralInRange<int>(0, 6); devices > 0; --devices) {
     const std::string name = text(input);
     senscope::DeviceReadings readings;
-    Device device;
+    fuzz::Device device;
     for (auto count = input.ConsumeIntegralInRange<int>(0, 6); count > 0; --count) {
       const std::string key = text(input);
       if (input.ConsumeBool()) {
@@ -146,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string written = document.text();
-  EventLog log;
-  if (!nlohmann::json::sax_parse(written, &log)) {
+  std::vector<std::string> events;
+  if (!fuzz::parseEvents(written, events)) {
     std::fprintf(stderr, "the document does not parse: %s\n", written.c_str());
     std::abort();
   }
-  if (log.events != expectedEvents(model)) {
+  if (events != fuzz::expectedEvents(model)) {
     std::fprintf(stderr, "the document differs from the model: %s\n", written.c_str());
     std::abort();
   }

@@ -3,6 +3,8 @@
 //
 //   node scripts/sanitize.js            ASan+UBSan, then TSan
 //   node scripts/sanitize.js asan|tsan  one of them
+//   --steps unit,suites,stress          which runs (default: all three)
+//   --stress-profile long               the stress profile (default sanitize-<kind>)
 //
 // Each build (build/sanitize-<kind>) runs the C++ unit tests, both packages'
 // JavaScript suites and a short stress run, with the sanitizer runtimes
@@ -14,7 +16,13 @@ const path = require('path');
 const { packages, testFilesUnder } = require('./test-files');
 const sanitize = require('./sanitize/builds');
 
-const selected = process.argv.slice(2).filter((arg) => !arg.startsWith('-'));
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : fallback;
+}
+const steps = option('steps', 'unit,suites,stress').split(',');
+const selected = process.argv.slice(2)
+  .filter((arg, i, all) => !arg.startsWith('-') && !all[i - 1]?.startsWith('--'));
 const chosen = selected.length ? selected : Object.keys(sanitize.kinds);
 for (const kind of chosen) {
   if (!sanitize.kinds[kind]) {
@@ -31,15 +39,15 @@ for (const kind of chosen) {
   sanitize.clearReports(kind);
   const tree = sanitize.treeDir(kind);
 
-  const steps = [
-    ['C++ unit tests', ['ctest', '--test-dir', sanitize.buildDir(kind), '--output-on-failure'],
+  const runs = [
+    ['unit', 'C++ unit tests', ['ctest', '--test-dir', sanitize.buildDir(kind), '--output-on-failure'],
       { preload: false }],
-    ['JavaScript suites', [process.execPath, '--test',
+    ['suites', 'JavaScript suites', [process.execPath, '--test',
       ...packages.flatMap((pkg) => testFilesUnder(tree, pkg))], {}],
-    ['stress', [process.execPath, path.join(tree, 'packages', 'senscope', 'test', 'stress', 'run.js'),
-      '--profile', `sanitize-${kind}`], {}],
-  ];
-  for (const [name, argv, options] of steps) {
+    ['stress', 'stress', [process.execPath, path.join(tree, 'packages', 'senscope', 'test', 'stress', 'run.js'),
+      '--profile', option('stress-profile', `sanitize-${kind}`)], {}],
+  ].filter(([step]) => steps.includes(step));
+  for (const [, name, argv, options] of runs) {
     console.log(`\n=== ${kind}: ${name}`);
     if (sanitize.runSanitized(kind, argv, options) !== 0) failures.push(`${kind}: ${name}`);
   }

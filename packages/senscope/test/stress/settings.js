@@ -11,8 +11,8 @@
 //                  and within which a Worker's terminate() completes
 //   seed           seed of the misbehaving stand-in and of the choices here
 const profiles = {
-  // A few minutes in all, for CI.
-  ci: { seconds: 20, mainInstances: 8, workers: 3, workerInstances: 4, inFlight: 4,
+  // About two minutes in all, for CI.
+  ci: { seconds: 45, mainInstances: 8, workers: 3, workerInstances: 4, inFlight: 4,
     exitRounds: 6, boundMs: 30000 },
   // An hour or more, for a machine left alone: 30 minutes per stand-in.
   long: { seconds: 1800, mainInstances: 40, workers: 6, workerInstances: 8, inFlight: 8,
