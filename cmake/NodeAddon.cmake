@@ -15,10 +15,17 @@ endif()
 set(ADDON_OUTPUT_ROOT "${PROJECT_SOURCE_DIR}" CACHE PATH
   "root under which packages/<package>/build/<platform>-<arch>/ receive the outputs")
 
-# addon_output_dir(<var>): the output folder of the calling package.
-function(addon_output_dir var)
+# package_output_path(<var> <path>): <path> inside the calling package's
+# folder under ADDON_OUTPUT_ROOT. Every output of a package goes through it.
+function(package_output_path var relative)
   file(RELATIVE_PATH package "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  set(${var} "${ADDON_OUTPUT_ROOT}/${package}/build/${NODE_PLATFORM_TAG}" PARENT_SCOPE)
+  set(${var} "${ADDON_OUTPUT_ROOT}/${package}/${relative}" PARENT_SCOPE)
+endfunction()
+
+# addon_output_dir(<var>): the build output folder of the calling package.
+function(addon_output_dir var)
+  package_output_path(dir "build/${NODE_PLATFORM_TAG}")
+  set(${var} "${dir}" PARENT_SCOPE)
 endfunction()
 
 set(NODE_API_VERSION 8 CACHE STRING "Node-API version the addons are built against")

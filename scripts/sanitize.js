@@ -36,6 +36,11 @@ for (const kind of chosen) {
   const started = Date.now();
   console.log(`\n=== ${kind}: build`);
   sanitize.build(kind);
+  const plain = sanitize.uninstrumentedBinaries(kind);
+  if (plain.length) {
+    failures.push(`${kind}: not instrumented: ${plain.join(', ')}`);
+    continue;
+  }
   sanitize.clearReports(kind);
   const tree = sanitize.treeDir(kind);
 

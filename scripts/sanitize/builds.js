@@ -66,13 +66,17 @@ function run(cmd, argv, options = {}) {
   execFileSync(cmd, argv, { stdio: 'inherit', cwd: root, ...options });
 }
 
-// Copies a package's files (not its build outputs) into the staged tree.
+// Folders of a package that hold binaries: never staged, so the tree holds
+// only what the sanitizer build puts there.
+const binaryFolders = new Set(['build', 'prebuilds', 'node_modules']);
+
+// Copies a package's files (not its binaries) into the staged tree.
 function stagePackage(pkg, tree) {
   const from = path.join(root, 'packages', pkg);
   const to = path.join(tree, 'packages', pkg);
   fs.mkdirSync(to, { recursive: true });
   for (const entry of fs.readdirSync(from)) {
-    if (entry === 'build' || entry === 'node_modules') continue;
+    if (binaryFolders.has(entry)) continue;
     fs.rmSync(path.join(to, entry), { recursive: true, force: true });
     fs.cpSync(path.join(from, entry), path.join(to, entry), { recursive: true });
   }
@@ -99,6 +103,25 @@ function build(kind) {
     `-DNODE_API_HEADERS_DIR=${includeDir('node-api-headers')}`,
     `-DNODE_ADDON_API_DIR=${includeDir('node-addon-api')}`]);
   run('cmake', ['--build', dir, '--parallel', String(buildJobs)]);
+}
+
+// Every addon and library in the staged tree, and whether it links the
+// build's sanitizer runtime: a binary that does not would be tested
+// uninstrumented without anyone noticing.
+function uninstrumentedBinaries(kind) {
+  const runtime = kinds[kind].runtimes[0].replace(/\.so$/, '');
+  const found = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory() && entry.name !== 'node_modules') walk(file);
+      else if (entry.isFile() && /\.(node|so)$/.test(entry.name)) found.push(file);
+    }
+  };
+  walk(path.join(treeDir(kind), 'packages'));
+  if (!found.length) return ['(no binary at all in the staged tree)'];
+  return found.filter((file) => !execFileSync('readelf', ['-d', file], { encoding: 'utf8' })
+    .includes(runtime));
 }
 
 // Runs argv under a build's runtimes and returns the exit status. The
@@ -137,4 +160,5 @@ function clearReports(kind) {
 
 module.exports = {
   root, packages, kinds, build, buildDir, treeDir, runSanitized, reports, clearReports,
+  uninstrumentedBinaries,
 };
