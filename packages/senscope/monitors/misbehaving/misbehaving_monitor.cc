@@ -71,17 +71,17 @@ std::atomic<unsigned> detailsAnswers{0};
 std::atomic<unsigned> threadsSeen{0};
 
 // Each thread draws from its own generator, seeded from the run's seed.
-std::mt19937_64& random() {
-  thread_local std::mt19937_64 generator(settings().seed * 1000003u + threadsSeen.fetch_add(1));
-  return generator;
+std::mt19937_64& generator() {
+  thread_local std::mt19937_64 perThread(settings().seed * 1000003u + threadsSeen.fetch_add(1));
+  return perThread;
 }
 
 bool chance(unsigned oneIn) {
-  return random()() % oneIn == 0;
+  return generator()() % oneIn == 0;
 }
 
 std::uint32_t below(std::uint32_t bound) {
-  return static_cast<std::uint32_t>(random()() % bound);
+  return static_cast<std::uint32_t>(generator()() % bound);
 }
 
 void sleepMicros(int micros) {
