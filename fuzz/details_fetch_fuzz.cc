@@ -65,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (writesBack) *sizeArgument = sizeWrittenBack;
   };
 
-  senscope::MonitorLibrary& library = senscope::MonitorLibrary::process();
-  const std::string text =
-      senscope::fetchDetailsText(library, senscope::MonitorLibrary::Section(library));
+  const std::string text = senscope::fetchDetailsText(
+      senscope::MonitorLibrary::Section(senscope::MonitorLibrary::process()));
 
   if (answer <= 0) {
     if (calls != 1) fail("a size of zero or less is followed by another call");

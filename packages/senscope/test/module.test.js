@@ -90,12 +90,14 @@ test('a worker thread gets its own class, which works there', async () => {
       deInit: instance.deInit(),
     });
   `, { eval: true, workerData: packageDir });
+  // Listen for the exit at once: it can come before the message is handled.
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   const message = await new Promise((resolve, reject) => {
     worker.once('message', resolve);
     worker.once('error', reject);
   });
   assert.deepEqual(message, { keys: ['senscope'], spec: true, inited: false, deInit: true });
-  assert.equal(await new Promise((resolve) => worker.once('exit', resolve)), 0);
+  assert.equal(await exited, 0);
 });
 
 test('classes of two environments are distinct', async () => {
@@ -113,12 +115,13 @@ test('classes of two environments are distinct', async () => {
         inited: instance.isInited(),
       });
     `, { eval: true, workerData: packageDir });
+    const exited = new Promise((resolve) => worker.once('exit', resolve));
     const message = await new Promise((resolve, reject) => {
       worker.once('message', resolve);
       worker.once('error', reject);
     });
     assert.deepEqual(message, { marked: false, own: true, inited: false });
-    await new Promise((resolve) => worker.once('exit', resolve));
+    assert.equal(await exited, 0);
   } finally {
     delete senscope.mainMark;
   }

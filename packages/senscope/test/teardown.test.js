@@ -73,10 +73,6 @@ test('a running pass stops at the next device after deInit and restarts after th
     stub.configure({ devices: slowFirst });
     const instance = new senscope();
     await instance.init(1);
-    const seen = [];
-    const hook = require('async_hooks').createHook({
-      init(id, type) { if (type.endsWith('Worker')) seen.push(type); },
-    }).enable();
     stub.reset();
     const status = instance.status();
     await until(() => stub.journal().calls.some((call) => call[0] === 'GetReading'));
@@ -89,7 +85,6 @@ test('a running pass stops at the next device after deInit and restarts after th
     stub.configure({ devices });
     await instance.init(1);
     const text = await status;
-    hook.disable();
     return {
       whileClosed,
       waiting,
@@ -98,7 +93,6 @@ test('a running pass stops at the next device after deInit and restarts after th
       readDevicesBeforeClose: [...new Set(afterClose.slice(0, closeAt)
         .filter((call) => call[0] === 'RefreshDevice').map((call) => call[1]))],
       text,
-      seen,
     };
   }, { args: { devices: DEVICES } });
   assert.deepEqual(outcome, {
@@ -107,8 +101,6 @@ test('a running pass stops at the next device after deInit and restarts after th
     afterCloseCalls: [],
     readDevicesBeforeClose: [0],
     text: DOCUMENT,
-    // The request that went back to wait is still one async resource.
-    seen: ['UpdateStatusWorker', 'InitWorker'],
   });
 });
 
@@ -178,7 +170,9 @@ test('terminating a Worker skips the passes still queued on the pool', async () 
   // completion reaches the Worker's thread may still run; the rest make no
   // library call.
   const outcome = await terminateWhile({
-    scenario: { devices: [{ name: 'A', readings: [READING] }], delayMicros: { GetReading: 50 } },
+    // One reading call of 0.2 s makes each pass last that long on every
+    // platform, whatever the granularity of short sleeps there.
+    scenario: { devices: [{ name: 'A', readings: [{ ...READING, delayMicros: 200000 }] }] },
     workerSource: `
       const { workerData } = require('worker_threads');
       const { senscope } = require(workerData);

@@ -202,3 +202,19 @@ test('work that throws rejects with its message; an empty message counts as succ
   });
   assert.deepEqual(outcome, { empty: 'partial', isError: true, message: 'out of memory', code: null });
 });
+
+test('standard C++ exceptions in a method or a completion reach JavaScript as errors', async () => {
+  const outcome = await inChild(async ({ inspect }) => {
+    let method;
+    try { inspect.throwInMethod(); } catch (error) { method = { isError: error instanceof Error, message: error.message }; }
+    const completion = await new Promise((resolve) => {
+      process.once('uncaughtException', (error) => resolve({ isError: error instanceof Error, message: error.message }));
+      inspect.throwInCompletion();
+    });
+    return { method, completion };
+  });
+  assert.deepEqual(outcome, {
+    method: { isError: true, message: 'std::bad_alloc' },
+    completion: { isError: true, message: 'thrown in a completion' },
+  });
+});

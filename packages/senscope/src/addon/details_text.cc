@@ -11,8 +11,8 @@ namespace senscope {
 // The text ends at its first zero byte or at the end of the area, whichever
 // comes first; whatever the second call writes back into the size is not
 // trusted.
-std::string fetchDetailsText(const MonitorLibrary& library, const MonitorLibrary::Section& section) {
-  if (!library.hasDetailsText()) return {};
+std::string fetchDetailsText(const MonitorLibrary::Section& section) {
+  if (!section.hasDetailsText()) return {};
 
   std::int32_t size = 0;
   section.detailsText(nullptr, &size);

@@ -10,6 +10,6 @@ namespace senscope {
 // then for the text in an area of exactly that size. Empty when the library
 // has no details entry, reports a size of zero or less, or the area cannot
 // be had.
-std::string fetchDetailsText(const MonitorLibrary& library, const MonitorLibrary::Section& section);
+std::string fetchDetailsText(const MonitorLibrary::Section& section);
 
 }  // namespace senscope

@@ -12,11 +12,6 @@ void bindEntry(std::atomic<Fn>& slot, platform::LibraryHandle library, std::uint
              std::memory_order_release);
 }
 
-template <typename Fn>
-Fn entry(const std::atomic<Fn>& slot) {
-  return slot.load(std::memory_order_acquire);
-}
-
 }  // namespace
 
 MonitorLibrary& MonitorLibrary::process() {
@@ -40,8 +35,7 @@ bool MonitorLibrary::bind() {
 
 // Every call checks its pointer: a later init that loaded a different file
 // (after a change of the current directory, say) may have rebound an entry to
-// null under an instance that is still initialised. Such a call then does
-// nothing, as if the library had nothing to report.
+// null under an instance that is still initialised.
 
 std::int32_t MonitorLibrary::reopen(const std::atomic<std::uint32_t>& flags,
                                     const std::function<bool()>& stillWanted) {
@@ -56,32 +50,6 @@ bool MonitorLibrary::closeSoon() {
   return gate_.runOrQueue([this] {
     if (CloseMonitorFn closeMonitor = entry(CloseMonitor)) closeMonitor();
   });
-}
-
-void MonitorLibrary::Section::detailsText(char* area, std::int32_t* size) const {
-  if (GetDetailsTextFn getDetailsText = entry(library_.GetDetailsText)) getDetailsText(area, size);
-}
-
-std::int32_t MonitorLibrary::Section::deviceCount() const {
-  GetDeviceCountFn getDeviceCount = entry(library_.GetDeviceCount);
-  return getDeviceCount ? getDeviceCount() : 0;
-}
-
-void MonitorLibrary::Section::refreshDevice(std::int32_t device) const {
-  if (RefreshDeviceFn refresh = entry(library_.RefreshDevice)) refresh(device);
-}
-
-void MonitorLibrary::Section::deviceName(std::int32_t device, char* area,
-                                         std::int32_t size) const {
-  if (GetDeviceNameFn getDeviceName = entry(library_.GetDeviceName)) {
-    getDeviceName(device, area, size);
-  }
-}
-
-std::int32_t MonitorLibrary::Section::reading(std::int32_t kind, std::int32_t device,
-                                              std::int32_t index, ReadingRecord* record) const {
-  GetReadingFn getReading = entry(library_.GetReading);
-  return getReading ? getReading(kind, device, index, record) : 0;
 }
 
 }  // namespace senscope

@@ -50,32 +50,59 @@ class MonitorLibrary {
   // asked for later (returns false). Never waits.
   bool closeSoon();
 
-  bool hasDetailsText() const { return GetDetailsText.load(std::memory_order_acquire) != nullptr; }
-
   // A stretch of ordinary calls. Any number of sections, on any threads, may
   // be open at once; opening one waits while a close or open is running or
   // queued. Keep a section to one unit of work (one device of a pass), so
   // that a close waits at most for that.
+  //
+  // A section reads the entry points once, when it opens: its calls all go to
+  // the binding of that moment (a library once loaded is never unloaded), at
+  // the cost of one indirect call each. A missing entry does nothing, as if
+  // the library had nothing to report.
   class Section {
    public:
-    explicit Section(MonitorLibrary& library) : library_(library), shared_(library.gate_) {}
+    explicit Section(MonitorLibrary& library)
+        : shared_(library.gate_),
+          getDetailsText_(entry(library.GetDetailsText)),
+          getDeviceCount_(entry(library.GetDeviceCount)),
+          refreshDevice_(entry(library.RefreshDevice)),
+          getDeviceName_(entry(library.GetDeviceName)),
+          getReading_(entry(library.GetReading)) {}
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
 
-    void detailsText(char* area, std::int32_t* size) const;
-    std::int32_t deviceCount() const;
-    void refreshDevice(std::int32_t device) const;
-    void deviceName(std::int32_t device, char* area, std::int32_t size) const;
+    bool hasDetailsText() const { return getDetailsText_ != nullptr; }
+    void detailsText(char* area, std::int32_t* size) const {
+      if (getDetailsText_) getDetailsText_(area, size);
+    }
+    std::int32_t deviceCount() const { return getDeviceCount_ ? getDeviceCount_() : 0; }
+    void refreshDevice(std::int32_t device) const {
+      if (refreshDevice_) refreshDevice_(device);
+    }
+    void deviceName(std::int32_t device, char* area, std::int32_t size) const {
+      if (getDeviceName_) getDeviceName_(device, area, size);
+    }
     std::int32_t reading(std::int32_t kind, std::int32_t device, std::int32_t index,
-                         ReadingRecord* record) const;
+                         ReadingRecord* record) const {
+      return getReading_ ? getReading_(kind, device, index, record) : 0;
+    }
 
    private:
-    MonitorLibrary& library_;
     LibraryGate::Shared shared_;
+    const GetDetailsTextFn getDetailsText_;
+    const GetDeviceCountFn getDeviceCount_;
+    const RefreshDeviceFn refreshDevice_;
+    const GetDeviceNameFn getDeviceName_;
+    const GetReadingFn getReading_;
   };
 
  private:
   MonitorLibrary() = default;
+
+  template <typename Fn>
+  static Fn entry(const std::atomic<Fn>& slot) {
+    return slot.load(std::memory_order_acquire);
+  }
 
   std::atomic<OpenMonitorFn> OpenMonitor{nullptr};
   std::atomic<CloseMonitorFn> CloseMonitor{nullptr};

@@ -15,8 +15,10 @@ MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMo
       instance(Napi::Persistent(monitor->Value())),
       stopSignal_(EnvironmentState::of(env).stopSignal()) {}
 
+// The signal first: once the environment's cleanup has begun it is always up,
+// and the environment's state may be gone.
 bool MonitorRequest::noticeStopping() {
-  return EnvironmentState::of(Env()).noticeStopping(Env());
+  return stopping() || EnvironmentState::of(Env()).noticeStopping(Env());
 }
 
 void MonitorRequest::OnError(const Napi::Error& error) {
@@ -118,10 +120,9 @@ bool UpdateStatusWorker::Run() {
 
 // The size query and the fill run in one shared section.
 bool DetailsWorker::Run() {
-  MonitorLibrary& library = MonitorLibrary::process();
-  const MonitorLibrary::Section section(library);
+  const MonitorLibrary::Section section(MonitorLibrary::process());
   if (!mayGoOn()) return false;
-  result = fetchDetailsText(library, section);
+  result = fetchDetailsText(section);
   return true;
 }
 

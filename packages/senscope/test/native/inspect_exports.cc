@@ -1,7 +1,9 @@
 // Exports of the test build: the shipped class, plus hooks that let tests see
-// an instance's stored settings and drive a request whose work throws. The
-// shipped addon never carries these.
+// an instance's stored settings, drive a request whose work throws, and throw
+// standard exceptions where the host calls in. The shipped addon never
+// carries these.
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -65,12 +67,34 @@ Napi::Value throwingRequest(const Napi::CallbackInfo& info) {
   return promise;
 }
 
+// Standard exceptions thrown where the host calls in: a method, and the
+// completion of pool work. Both must reach JavaScript as errors.
+Napi::Value throwInMethod(const Napi::CallbackInfo&) {
+  throw std::bad_alloc();
+}
+
+class ThrowingCompletion final : public Napi::AsyncWorker {
+ public:
+  explicit ThrowingCompletion(Napi::Env env) : Napi::AsyncWorker(env, "ThrowingCompletion") {}
+
+ protected:
+  void Execute() override {}
+  void OnOK() override { throw std::runtime_error("thrown in a completion"); }
+};
+
+Napi::Value throwInCompletion(const Napi::CallbackInfo& info) {
+  (new ThrowingCompletion(info.Env()))->Queue();
+  return info.Env().Undefined();
+}
+
 }  // namespace
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
   SensorMonitor::Export(env, exports);
   exports.Set("inspect", Napi::Function::New(env, SensorMonitorInspector::inspect));
   exports.Set("throwingRequest", Napi::Function::New(env, throwingRequest));
+  exports.Set("throwInMethod", Napi::Function::New(env, throwInMethod));
+  exports.Set("throwInCompletion", Napi::Function::New(env, throwInCompletion));
   return exports;
 }
 
