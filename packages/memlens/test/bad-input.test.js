@@ -38,27 +38,25 @@ const addressRows = values.flatMap(([label, value]) => {
   return rows;
 });
 
-// Lengths with a real address. A negative length is refused before it can
-// reach the host as a wrapped-around count; a length beyond what any host
-// can make is refused: Node and Bun give their Buffer-too-large error, Bun's
-// without a code; Deno any error, as long as it throws.
-const tooLarge = throws(Error, undefined, { code: 'ERR_BUFFER_TOO_LARGE' });
+// Lengths with a real address. The module refuses them itself, the same way
+// on every host: a negative length before it can reach the host as a
+// wrapped-around byte count, one beyond 2^53 - 1 (no host makes a Buffer
+// that long) as too large.
+const negative = throws(RangeError, undefined, { code: 'ERR_OUT_OF_RANGE' });
+const tooLarge = throws(RangeError, undefined, { code: 'ERR_BUFFER_TOO_LARGE' });
 function lengthExpectation(value) {
   if (!isNumber(value)) return numberExpected;
   const length = asInt64(value);
-  if (length < 0) return throws(RangeError);
-  if (length > 2 ** 32) {
-    return { expect: tooLarge, hosts: { bun: throws(Error), deno: throws() } };
-  }
+  if (length < 0) return negative;
+  if (length > Number.MAX_SAFE_INTEGER) return tooLarge;
   return bufferOf(length);
 }
 const lengthRows = values
   // 2^32 bytes from a 64-byte block would be a view of memory that is not there.
   .filter(([, value]) => !(isNumber(value) && asInt64(value) > 64 && asInt64(value) <= 2 ** 32))
   .map(([label, value]) => {
-    const expectation = lengthExpectation(value);
     return { call: `getBuffer(address, ${label})`, run: () => getBuffer(block.address, value),
-      ...(expectation.kind ? { expect: expectation } : expectation) };
+      expect: lengthExpectation(value) };
   });
 
 table('getBuffer arguments', [
@@ -66,9 +64,9 @@ table('getBuffer arguments', [
   { call: 'getBuffer(address)', run: () => getBuffer(block.address), expect: numberExpected },
   ...addressRows,
   ...lengthRows,
-  { call: 'getBuffer(address, -16)', run: () => getBuffer(block.address, -16), expect: throws(RangeError) },
+  { call: 'getBuffer(address, -16)', run: () => getBuffer(block.address, -16), expect: negative },
   { call: 'getBuffer(address, -(2^53))', run: () => getBuffer(block.address, -(2 ** 53)),
-    expect: throws(RangeError) },
+    expect: negative },
   { call: 'getBuffer(BigInt address, 16)', run: () => getBuffer(BigInt(block.address), 16),
     expect: numberExpected },
   { call: 'getBuffer(address, 16, ...7 more)', run: () => getBuffer(block.address, 16, ...extra),
