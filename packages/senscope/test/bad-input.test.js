@@ -16,6 +16,7 @@ const isInstance = (value) => value instanceof senscope;
 const extra = [1, 2, 3, 4, 5, 6, 7];
 
 const numberExpected = throws(TypeError, 'A number was expected');
+const plainCall = throws(TypeError, "Class constructors cannot be invoked without 'new'");
 const stringCheck = throws(Error, 'Expected an String');
 const numberCheck = throws(Error, 'Expected an Number');
 
@@ -39,9 +40,14 @@ table('constructor', [
   { call: 'new senscope() with more than six arguments', run: () => new senscope(throwingProxy, ...extra),
     expect: returnsA('an instance', isInstance) },
   ...values.map(([label, value]) => ({
-    call: `senscope(${label}) without new`, run: () => senscope(value),
-    expect: throws(TypeError, "Class constructors cannot be invoked without 'new'"),
+    call: `senscope(${label}) without new`, run: () => senscope(value), expect: plainCall,
   })),
+  { call: 'senscope.call(an instance)', run: () => senscope.call(new senscope()), expect: plainCall },
+  { call: 'new of a subclass', run: () => new (class extends senscope {})(),
+    expect: returnsA('an instance', isInstance) },
+  // Another new.target gives an object of that prototype, still a wrapped instance.
+  { call: 'spec on Reflect.construct(senscope, [], Object)',
+    run: () => senscope.prototype.spec.call(Reflect.construct(senscope, [], Object)), expect: returns(true) },
 ]);
 
 for (const [method, expectFor] of Object.entries(methods)) {
