@@ -14,6 +14,24 @@ endif()
 # The file name node-gyp-build picks for any Node-API host of this platform.
 set(NODE_ADDON_SUFFIX ".napi.node")
 
+# Where package folders are mirrored for outputs: the source tree itself, or
+# a staging tree that a sanitizer build fills (scripts/sanitize.js).
+set(ADDON_OUTPUT_ROOT "${PROJECT_SOURCE_DIR}" CACHE PATH
+  "root under which packages/<package>/build/<platform>-<arch>/ receive the outputs")
+
+# package_output_path(<var> <path>): <path> inside the calling package's
+# folder under ADDON_OUTPUT_ROOT. Every output of a package goes through it.
+function(package_output_path var relative)
+  file(RELATIVE_PATH package "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(${var} "${ADDON_OUTPUT_ROOT}/${package}/${relative}" PARENT_SCOPE)
+endfunction()
+
+# addon_output_dir(<var>): the build output folder of the calling package.
+function(addon_output_dir var)
+  package_output_path(dir "build/${NODE_PLATFORM_TAG}")
+  set(${var} "${dir}" PARENT_SCOPE)
+endfunction()
+
 set(NODE_API_VERSION 8 CACHE STRING "Node-API version the addons are built against")
 
 # Locate the npm-provided headers when the build script did not pass them.

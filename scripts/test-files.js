@@ -7,8 +7,10 @@ const path = require('path');
 const root = path.resolve(__dirname, '..');
 const packages = ['senscope', 'memlens'];
 
-function testFiles(pkg) {
-  const dir = path.join(root, 'packages', pkg, 'test');
+// The test files of a package under `base`: the repository root, or a
+// staged copy of it.
+function testFilesUnder(base, pkg) {
+  const dir = path.join(base, 'packages', pkg, 'test');
   if (!fs.existsSync(dir)) return [];
   return fs.readdirSync(dir)
     .filter((name) => name.endsWith('.test.js'))
@@ -16,4 +18,8 @@ function testFiles(pkg) {
     .map((name) => path.join(dir, name));
 }
 
-module.exports = { root, packages, testFiles };
+function testFiles(pkg) {
+  return testFilesUnder(root, pkg);
+}
+
+module.exports = { root, packages, testFiles, testFilesUnder };

@@ -1,9 +1,8 @@
 #include "request_workers.h"
 
-#include <new>
 #include <utility>
 
-#include "fixed_text.h"
+#include "details_text.h"
 #include "monitor_library.h"
 #include "sensor_monitor.h"
 
@@ -130,24 +129,11 @@ bool UpdateStatusWorker::Run() {
   return true;
 }
 
-// Asks for the size, then for the text in a zeroed buffer of exactly that
-// size, both in one shared section. The text ends at its first zero byte or
-// at the end of the buffer, whichever comes first; whatever the second call
-// writes back into the size is not trusted.
+// The size query and the fill run in one shared section.
 bool DetailsWorker::Run() {
   const MonitorLibrary::Section section(MonitorLibrary::process());
   if (!mayGoOn()) return false;
-  if (!section.hasDetailsText()) return true;  // the library has no details entry
-
-  std::int32_t size = 0;
-  section.detailsText(nullptr, &size);
-  if (size <= 0) return true;
-
-  const std::int32_t capacity = size;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]());
-  if (!buffer) return true;
-  section.detailsText(buffer.get(), &size);
-  result = textInArea(buffer.get(), static_cast<std::size_t>(capacity));
+  result = fetchDetailsText(section);
   return true;
 }
 

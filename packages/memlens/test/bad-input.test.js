@@ -1,0 +1,86 @@
+'use strict';
+// getBuffer with bad input: each row gives the call and its result or
+// error. Rows never make a view that reaches past real memory, since that
+// breaks the caller's contract rather than testing the module: a nonzero
+// length goes only with the address of a real block of 64 bytes, or with a
+// null address, which the module refuses itself.
+const path = require('path');
+const { packageDir } = require('./support/paths');
+const { NativeBlock } = require('./support/native_memory');
+const {
+  values, isNumber, throwingProxy, throws, returnsA, table,
+} = require(path.join(__dirname, '..', '..', '..', 'test', 'support', 'input_table.cjs'));
+
+const { getBuffer } = require(packageDir);
+const block = new NativeBlock(64);
+const extra = [1, 2, 3, 4, 5, 6, 7];
+
+const numberExpected = throws(TypeError, 'A number was expected');
+const nullAddress = throws(RangeError, 'getBuffer: address is 0 (null) but length is not 0');
+const bufferOf = (length) => returnsA(`a Buffer of ${length} bytes`,
+  (value) => Buffer.isBuffer(value) && value.length === length);
+// Converts as napi_get_value_int64 does: non-finite numbers give 0, fractions
+// are truncated.
+const asInt64 = (value) => (Number.isFinite(value) ? Math.trunc(value) : 0);
+
+// Addresses with length 0 (nothing is read) and with length 16 where the
+// address converts to null; other nonzero addresses with a length would view
+// memory that is not there.
+const addressRows = values.flatMap(([label, value]) => {
+  const rows = [{
+    call: `getBuffer(${label}, 0)`, run: () => getBuffer(value, 0),
+    expect: isNumber(value) ? bufferOf(0) : numberExpected,
+  }];
+  if (!isNumber(value) || asInt64(value) === 0) {
+    rows.push({ call: `getBuffer(${label}, 16)`, run: () => getBuffer(value, 16),
+      expect: isNumber(value) ? nullAddress : numberExpected });
+  }
+  return rows;
+});
+
+// Lengths with a real address. The module refuses them itself, the same way
+// on every host: a negative length before it can reach the host as a
+// wrapped-around byte count, one beyond 2^53 - 1 (no host makes a Buffer
+// that long) as too large.
+const negative = throws(RangeError, undefined, { code: 'ERR_OUT_OF_RANGE' });
+const tooLarge = throws(RangeError, undefined, { code: 'ERR_BUFFER_TOO_LARGE' });
+function lengthExpectation(value) {
+  if (!isNumber(value)) return numberExpected;
+  const length = asInt64(value);
+  if (length < 0) return negative;
+  if (length > Number.MAX_SAFE_INTEGER) return tooLarge;
+  return bufferOf(length);
+}
+const lengthRows = values
+  // 2^32 bytes from a 64-byte block would be a view of memory that is not there.
+  .filter(([, value]) => !(isNumber(value) && asInt64(value) > 64 && asInt64(value) <= 2 ** 32))
+  .map(([label, value]) => {
+    return { call: `getBuffer(address, ${label})`, run: () => getBuffer(block.address, value),
+      expect: lengthExpectation(value) };
+  });
+
+table('getBuffer arguments', [
+  { call: 'getBuffer()', run: () => getBuffer(), expect: numberExpected },
+  { call: 'getBuffer(address)', run: () => getBuffer(block.address), expect: numberExpected },
+  ...addressRows,
+  ...lengthRows,
+  { call: 'getBuffer(address, -16)', run: () => getBuffer(block.address, -16), expect: negative },
+  { call: 'getBuffer(address, -(2^53))', run: () => getBuffer(block.address, -(2 ** 53)),
+    expect: negative },
+  { call: 'getBuffer(BigInt address, 16)', run: () => getBuffer(BigInt(block.address), 16),
+    expect: numberExpected },
+  { call: 'getBuffer(address, 16, ...7 more)', run: () => getBuffer(block.address, 16, ...extra),
+    expect: bufferOf(16) },
+  { call: 'getBuffer(a throwing Proxy, 16, ...7 more)', run: () => getBuffer(throwingProxy, 16, ...extra),
+    expect: numberExpected },
+]);
+
+// The receiver is never looked at.
+table('getBuffer receivers', [
+  ['a plain object', {}], ['a throwing Proxy', throwingProxy], ['undefined', undefined],
+  ['null', null], ['5', 5], ['getBuffer itself', getBuffer],
+].map(([label, receiver]) => ({
+  call: `getBuffer called on ${label}`,
+  run: () => getBuffer.call(receiver, block.address, 4),
+  expect: bufferOf(4),
+})));
