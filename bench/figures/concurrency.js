@@ -33,7 +33,7 @@ runFigure(async ({ quick }) => {
     if (!(await monitor.init(0x80040))) throw new Error('init failed on the instant library');
     monitors.push(monitor);
   }
-  const passes = quick ? 40 : 160;
+  const passes = quick ? 40 : 320;
   await throughput(monitors, passes);
 
   const cases = {};

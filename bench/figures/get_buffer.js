@@ -40,7 +40,7 @@ runFigure(async ({ quick }) => {
   const nativeBytes = new Uint8Array(koffi.view(block, 16));
 
   const calls = quick ? 5000 : 20000;
-  const perCallSamples = await interleaved(quick ? 5 : 15, {
+  const perCallSamples = await interleaved(quick ? 5 : 21, {
     getBuffer: () => perCall(() => getBuffer(address, 16), calls),
     koffi: () => perCall(() => Buffer.from(koffi.view(block, 16)), calls),
     copy: () => perCall(() => Buffer.from(nativeBytes), calls),

@@ -31,7 +31,7 @@ runFigure(async ({ quick }) => {
   instantMonitor().setDevices(1);
   const count = quick ? 100 : 300;
   await statLatency(count);
-  const samples = await interleaved(quick ? 5 : 15, {
+  const samples = await interleaved(quick ? 5 : 21, {
     none: () => statLatency(count),
     waiting: async () => {
       const monitor = new senscope();

@@ -13,7 +13,7 @@ runFigure(async ({ quick }) => {
   const library = instantMonitor();
   library.setDevices(1);
   const latencies = [];
-  for (let i = 0; i < (quick ? 100 : 1000); i++) {
+  for (let i = 0; i < (quick ? 100 : 2000); i++) {
     const monitor = new senscope();
     const waiting = monitor.status();
     if (!(await monitor.init(0x80040))) throw new Error('init failed on the instant library');

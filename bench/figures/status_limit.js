@@ -43,7 +43,7 @@ runFigure(async ({ quick }) => {
   const monitor = new senscope();
   if (!(await monitor.init(0x80040))) throw new Error('init failed on the instant library');
 
-  const budget = quick ? 8e6 : 25e6;
+  const budget = quick ? 8e6 : 30e6;
   const cases = {};
   for (const devices of DEVICE_COUNTS) {
     library.setDevices(devices);
@@ -65,7 +65,7 @@ runFigure(async ({ quick }) => {
       };
     }
   }
-  const samples = await interleaved(quick ? 5 : 15, cases);
+  const samples = await interleaved(quick ? 5 : 21, cases);
 
   const rows = [note(1, "native loop's document", `identical to status() at ${DEVICE_COUNTS.join(', ')} devices`)];
   const limits = {};
