@@ -56,6 +56,9 @@ runFigure(async ({ quick }) => {
     loops[`koffi ${length}`] = () => perCall(() => Buffer.from(koffi.view(block, length)), LOOP_CALLS.external[index]);
     loops[`copy ${length}`] = () => perCall(() => getBufferCopy(address, length), LOOP_CALLS.copy[index]);
   }
+  for (const length of [16, 64 * MiB]) {
+    single[`koffi ${length}`] = () => perCall(() => Buffer.from(koffi.view(block, length)), 1);
+  }
   const singleSamples = await interleaved(quick ? 11 : 41, single);
   const loopSamples = await interleaved(quick ? 3 : 7, loops);
 
@@ -75,6 +78,11 @@ runFigure(async ({ quick }) => {
   }
   rows.push(measured(5, '  one 64 MiB external view / one 16 B view',
     ratios(singleSamples[`external ${64 * MiB}`], singleSamples['external 16']), '×', { atMost: 2 }));
+  for (const length of [16, 64 * MiB]) {
+    rows.push(measured(5, `one call after GC, koffi.view + Buffer, ${sizeName(length)}`, ns(singleSamples[`koffi ${length}`]), 'µs'));
+  }
+  rows.push(measured(5, '  koffi: one 64 MiB view / one 16 B view',
+    ratios(singleSamples[`koffi ${64 * MiB}`], singleSamples['koffi 16']), '×'));
   for (const kind of ['external', 'koffi', 'copy']) {
     for (const length of LENGTHS) {
       const label = { external: 'getBuffer', koffi: 'koffi.view + Buffer', copy: 'getBuffer copy path' }[kind];

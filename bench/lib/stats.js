@@ -17,17 +17,32 @@ function summary(values) {
   return { median: median(values), min: Math.min(...values), max: Math.max(...values), samples: values.length };
 }
 
-// Runs every case once per round, the order turning by one each round, so
-// that a slow stretch of the machine falls on all cases alike. Returns each
-// case's samples, one per round.
+// A small seeded generator (mulberry32): the same orders on every run.
+function generator(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
+  };
+}
+
+// Runs every case once per round, in an order shuffled anew each round, so
+// that a slow stretch of the machine, or what one case leaves behind for the
+// next (a heap to collect, cold caches), falls on all cases alike. Returns
+// each case's samples, one per round.
 async function interleaved(rounds, cases) {
   const names = Object.keys(cases);
   const samples = Object.fromEntries(names.map((name) => [name, []]));
+  const random = generator(names.length * 7919 + rounds);
   for (let round = 0; round < rounds; round++) {
-    for (let i = 0; i < names.length; i++) {
-      const name = names[(round + i) % names.length];
-      samples[name].push(await cases[name]());
+    const order = [...names];
+    for (let i = order.length - 1; i > 0; i--) {
+      const j = Math.floor(random() * (i + 1));
+      [order[i], order[j]] = [order[j], order[i]];
     }
+    for (const name of order) samples[name].push(await cases[name]());
   }
   return samples;
 }
