@@ -41,7 +41,7 @@ runFigure(async ({ quick }) => {
     cases[`one ${count}`] = () => throughput(Array(count).fill(monitors[0]), passes);
     if (count > 1) cases[`several ${count}`] = () => throughput(monitors.slice(0, count), passes);
   }
-  const samples = await interleaved(quick ? 5 : 15, cases);
+  const samples = await interleaved(quick ? 5 : 21, cases);
 
   const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
   const rows = [note(2, 'worker pool', `${poolSize} threads (the default)`)];

@@ -20,15 +20,15 @@ const LOOP_CALLS = { external: [2000, 2000, 500, 100], copy: [2000, 2000, 100, 5
 
 if (typeof global.gc !== 'function') throw new Error('run with --expose-gc');
 
+// The last result of perCall stays reachable, so no call can be left out.
+let kept;
+
 // Nanoseconds per call of make(), over `calls` calls after a GC.
 function perCall(make, calls) {
   global.gc();
-  let last;
   const start = now();
-  for (let i = 0; i < calls; i++) last = make();
-  const elapsed = now() - start;
-  if (last.length < 0) throw new Error('unreachable');
-  return elapsed / calls;
+  for (let i = 0; i < calls; i++) kept = make();
+  return (now() - start) / calls;
 }
 
 runFigure(async ({ quick }) => {

@@ -65,7 +65,7 @@ runFigure(async ({ quick }) => {
       };
     }
   }
-  const samples = await interleaved(quick ? 5 : 21, cases);
+  const samples = await interleaved(quick ? 5 : 31, cases);
 
   const rows = [note(1, "native loop's document", `identical to status() at ${DEVICE_COUNTS.join(', ')} devices`)];
   const limits = {};
