@@ -12,7 +12,12 @@ test('details texts', async () => {
     { name: 'no text at all', details: undefined, expected: '' },
     { name: 'a 10-byte text in a size of 100', details: { text: '0123456789', size: 100 }, expected: '0123456789' },
     { name: 'a zero byte in the middle', details: { text: 'before\0after' }, expected: 'before' },
-    { name: 'full buffer with no zero byte', details: { hex: Buffer.from('exactly').toString('hex') }, expected: 'exactly' },
+    // 24 bytes end a 64-bit glibc heap block exactly: the next block's size
+    // field, never zero, follows, so a scan past the end would pick it up.
+    { name: 'full buffer with no zero byte', details: { hex: Buffer.from('ABCDEFGHIJKLMNOPQRSTUVWX').toString('hex') }, expected: 'ABCDEFGHIJKLMNOPQRSTUVWX' },
+    // The library writes three bytes, no terminator, into an area of 64 that
+    // the heap last held nonzero bytes in.
+    { name: 'unterminated text in a larger area', details: { hex: '414243', size: 64, dirtyHeap: true }, expected: 'ABC' },
     { name: 'more bytes than the size', details: { text: 'abcdefghij', size: 4 }, expected: 'abcd' },
     { name: 'non-ASCII UTF-8', details: { text: 'Température °C – 温度' }, expected: 'Température °C – 温度' },
   ];

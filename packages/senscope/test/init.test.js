@@ -9,9 +9,10 @@ const { inspectAddon } = require('./support/paths');
 test('init without a number throws a TypeError synchronously and keeps the flags', () => {
   const { senscope, inspect } = require(inspectAddon);
   const instance = new senscope();
-  for (const args of [[], ['5'], [true], [5n], [null], [{}]]) {
+  for (const args of [[], [undefined], ['5'], [true], [5n], [null], [{}], [new Number(5)]]) {
     let returned;
-    assert.throws(() => { returned = instance.init(...args); }, TypeError);
+    assert.throws(() => { returned = instance.init(...args); },
+      { name: 'TypeError', message: 'A number was expected' });
     assert.equal(returned, undefined);
   }
   assert.equal(inspect(instance).openFlags, 0x80040);
@@ -139,12 +140,18 @@ test('instances keep their own state over the shared library', async () => {
 });
 
 test('collecting an initialised instance does not close the library', async () => {
-  const calls = await inChild(async ({ senscope, stub, sleep }) => {
+  const outcome = await inChild(async ({ senscope, stub, countCollected }) => {
     stub.configure({});
-    await new senscope().init(1);
-    stub.reset();
-    for (let i = 0; i < 5; i += 1) { global.gc(); await sleep(10); }
-    return stub.calls();
+    const collected = await countCollected((i, pending) => {
+      const instance = new senscope();
+      pending.push(instance.init(1));
+      return instance;
+    }, 20);
+    const closes = stub.calls().filter((call) => call[0] === 'CloseMonitor').length;
+    return { collected, closes };
   }, { execArgv: ['--expose-gc'] });
-  assert.deepEqual(calls, []);
+  // One close per init, none from collection; all but perhaps the last one or
+  // two instances (still referenced from the stack) are collected.
+  assert.equal(outcome.closes, 20);
+  assert.ok(outcome.collected >= 18, `${outcome.collected} of 20 instances collected`);
 });

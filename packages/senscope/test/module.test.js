@@ -42,6 +42,20 @@ test('the class cannot be called without new', () => {
   });
 });
 
+test('subclasses and Reflect.construct make working instances', () => {
+  class Sub extends senscope {
+    extra() { return this.isInited(); }
+  }
+  const sub = new Sub();
+  assert.ok(sub instanceof Sub && sub instanceof senscope);
+  assert.equal(sub.extra(), false);
+  assert.equal(sub.deInit(), true);
+  function Other() {}
+  const other = Reflect.construct(senscope, [], Other);
+  assert.equal(Object.getPrototypeOf(other), Other.prototype);
+  assert.equal(senscope.prototype.isInited.call(other), false);
+});
+
 test('constructor arguments are ignored and instances are independent', () => {
   const plain = new senscope();
   const withArgs = new senscope(1, 2, 3);
@@ -76,21 +90,41 @@ test('a worker thread gets its own class, which works there', async () => {
       deInit: instance.deInit(),
     });
   `, { eval: true, workerData: packageDir });
+  // Listen for the exit at once: it can come before the message is handled.
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   const message = await new Promise((resolve, reject) => {
     worker.once('message', resolve);
     worker.once('error', reject);
   });
   assert.deepEqual(message, { keys: ['senscope'], spec: true, inited: false, deInit: true });
-  assert.equal(await new Promise((resolve) => worker.once('exit', resolve)), 0);
+  assert.equal(await exited, 0);
 });
 
 test('classes of two environments are distinct', async () => {
-  const worker = new Worker(`
-    const { parentPort, workerData } = require('worker_threads');
-    parentPort.postMessage(typeof require(workerData).senscope);
-  `, { eval: true, workerData: packageDir });
-  assert.equal(await new Promise((resolve) => worker.once('message', resolve)), 'function');
-  await new Promise((resolve) => worker.once('exit', resolve));
+  // A mark on this environment's class must not show on the worker's, and
+  // the worker's class must make working instances of its own.
+  Object.defineProperty(senscope, 'mainMark', { value: true, configurable: true });
+  try {
+    const worker = new Worker(`
+      const { parentPort, workerData } = require('worker_threads');
+      const { senscope } = require(workerData);
+      const instance = new senscope();
+      parentPort.postMessage({
+        marked: Object.prototype.hasOwnProperty.call(senscope, 'mainMark'),
+        own: instance instanceof senscope && Object.getPrototypeOf(instance) === senscope.prototype,
+        inited: instance.isInited(),
+      });
+    `, { eval: true, workerData: packageDir });
+    const exited = new Promise((resolve) => worker.once('exit', resolve));
+    const message = await new Promise((resolve, reject) => {
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    });
+    assert.deepEqual(message, { marked: false, own: true, inited: false });
+    assert.equal(await exited, 0);
+  } finally {
+    delete senscope.mainMark;
+  }
   // Loading the module again in this environment gives back the same exports.
   assert.equal(require(packageDir).senscope, senscope);
 });

@@ -129,3 +129,48 @@ test('no JavaScript value passed to any method crashes the process', async () =>
   }, { variant: 'none' });
   assert.ok(outcome.threw > 0 && outcome.returned > 0, JSON.stringify(outcome));
 });
+
+test('a log handler that refers to its instance does not keep it alive', async () => {
+  const outcome = await inChild(async ({ senscope, countCollected }) => {
+    const plain = await countCollected(() => new senscope());
+    const selfReferencing = await countCollected(() => {
+      const instance = new senscope();
+      instance.setLogHandler(() => instance.isInited());
+      return instance;
+    });
+    return { plain, selfReferencing };
+  }, { execArgv: ['--expose-gc'] });
+  assert.ok(outcome.plain >= 18, JSON.stringify(outcome));
+  assert.ok(outcome.selfReferencing >= 18, JSON.stringify(outcome));
+});
+
+test('setLogHandler stores every value whatever the prototypes and the instance allow', async () => {
+  const outcome = await inChild(async ({ inspect }) => {
+    const { senscope } = inspect;
+    // Accessors that would throw on, or swallow, a store made by assignment.
+    Object.defineProperty(Object.prototype, 'handler', {
+      configurable: true,
+      set() { throw new Error('setter ran'); },
+      get() { return 'from an accessor'; },
+    });
+    Object.defineProperty(senscope.prototype, 'handler', {
+      configurable: true,
+      get() { return 'from an accessor'; },
+    });
+    const results = {};
+    const instance = new senscope();
+    instance.setLogHandler(42);
+    results.plain = inspect.inspect(instance).logHandler;
+    const frozenFirst = Object.freeze(new senscope());
+    frozenFirst.setLogHandler('frozen before');
+    results.frozenBefore = inspect.inspect(frozenFirst).logHandler;
+    const frozenLater = new senscope();
+    frozenLater.setLogHandler('first');
+    Object.freeze(frozenLater);
+    frozenLater.setLogHandler('second');
+    results.frozenAfter = inspect.inspect(frozenLater).logHandler;
+    results.enumerable = Object.keys(instance).length + JSON.stringify(instance).length;
+    return results;
+  });
+  assert.deepEqual(outcome, { plain: 42, frozenBefore: 'frozen before', frozenAfter: 'second', enumerable: 2 });
+});

@@ -59,25 +59,42 @@ test('requests made after deInit wait for the next successful init', async () =>
 
 test('a request queued just before a deInit goes back to wait', async () => {
   // One pool thread, held by another instance's slow open: the status request
-  // of an initialised instance queues behind it, deInit runs once the open is
-  // done, and only then does the request reach the pool.
-  const outcome = await inChild(async ({ inspect, stub, settledWithin }, { device }) => {
+  // of an initialised instance queues behind it, deInit comes meanwhile, and
+  // its close runs as soon as the open is done. The request then finds its
+  // instance closed: it makes no call on the closed library and waits again,
+  // as the same async resource.
+  const outcome = await inChild(async ({ inspect, stub, settledWithin, until }, { device }) => {
     const { senscope } = inspect;
     stub.configure({ devices: [device] });
     const instance = new senscope();
     await instance.init(1);
     stub.configure({ devices: [device], delayMicros: { OpenMonitor: 300000 } });
+    const seen = [];
+    const hook = require('async_hooks').createHook({
+      init(id, type) { if (type.endsWith('Worker')) seen.push(type); },
+    }).enable();
+    stub.reset();
     const other = new senscope().init(2);
     const status = instance.status();
+    await until(() => stub.calls().some((call) => call[0] === 'OpenMonitor'));
     instance.deInit();
     await other;
     const whileClosed = await settledWithin(status, 200);
+    const callsWhileClosed = stub.journal().calls.map((call) => call[0]);
     const waiting = inspect.inspect(instance).waiting;
     stub.configure({ devices: [device] });
     await instance.init(1);
-    return { whileClosed, waiting, later: await status };
+    const later = await status;
+    hook.disable();
+    return { whileClosed, callsWhileClosed, waiting, later, seen };
   }, { args: { device: DEVICE }, env: { UV_THREADPOOL_SIZE: '1' } });
-  assert.deepEqual(outcome, { whileClosed: 'pending', waiting: 1, later: DOCUMENT });
+  assert.deepEqual(outcome, {
+    whileClosed: 'pending',
+    callsWhileClosed: ['CloseMonitor', 'OpenMonitor', 'CloseMonitor'],
+    waiting: 1,
+    later: DOCUMENT,
+    seen: ['InitWorker', 'UpdateStatusWorker', 'InitWorker'],
+  });
 });
 
 test('waiting requests hold no pool thread', async () => {
@@ -96,31 +113,31 @@ test('waiting requests hold no pool thread', async () => {
   assert.deepEqual(outcome, { readFile: true, inited: true, distinct: [DOCUMENT, 'd'].sort() });
 });
 
-test('dropped instances survive their running and waiting requests', async () => {
-  const outcome = await inChild(async ({ senscope, stub, sleep }, { device }) => {
+test('dropped instances survive their running and waiting requests, then are collected', async () => {
+  const outcome = await inChild(async ({ senscope, stub, countCollected }, { device }) => {
     // Each pass takes a while: 4096 readings at 20 microseconds.
     stub.configure({ devices: [device], details: { text: 'x' }, delayMicros: { GetReading: 20 } });
-    let running = [];
-    {
-      const busy = [new senscope(), new senscope()];
-      await Promise.all(busy.map((instance) => instance.init(1)));
-      running = busy.flatMap((instance) => [instance.status(), instance.details(), instance.status()]);
-      // One whose requests wait forever.
-      const idle = new senscope();
-      idle.status();
-      idle.details();
-    }
-    let settled = false;
-    const all = Promise.all(running).then((values) => { settled = true; return values; });
-    for (let i = 0; i < 30 && !settled; i += 1) {
-      global.gc();
-      await sleep(20);
-    }
-    const values = await all;
-    for (let i = 0; i < 5; i += 1) { global.gc(); await sleep(5); }
-    return [...new Set(values)].sort();
+    const values = [];
+    // Even ones are busy: their requests run after the last reference to
+    // them is gone. Odd ones have requests that wait for an init that can
+    // never come.
+    const collected = await countCollected((i, pending) => {
+      const instance = new senscope();
+      if (i % 2 === 1) {
+        instance.status();
+        instance.details();
+        return instance;
+      }
+      pending.push(instance.init(1).then(() => Promise.all(
+        [instance.status(), instance.details(), instance.status()],
+      )).then((texts) => values.push(...texts)));
+      return instance;
+    }, 6);
+    return { collected, texts: [...new Set(values)].sort(), count: values.length };
   }, { args: { device: DEVICE }, execArgv: ['--expose-gc'] });
-  assert.deepEqual(outcome, [DOCUMENT, 'x'].sort());
+  assert.deepEqual(outcome.texts, [DOCUMENT, 'x'].sort());
+  assert.equal(outcome.count, 9);
+  assert.ok(outcome.collected >= 5, `${outcome.collected} of 6 instances collected`);
 });
 
 test('a Worker with waiting requests terminates promptly', async () => {
@@ -184,4 +201,20 @@ test('work that throws rejects with its message; an empty message counts as succ
     };
   });
   assert.deepEqual(outcome, { empty: 'partial', isError: true, message: 'out of memory', code: null });
+});
+
+test('standard C++ exceptions in a method or a completion reach JavaScript as errors', async () => {
+  const outcome = await inChild(async ({ inspect }) => {
+    let method;
+    try { inspect.throwInMethod(); } catch (error) { method = { isError: error instanceof Error, message: error.message }; }
+    const completion = await new Promise((resolve) => {
+      process.once('uncaughtException', (error) => resolve({ isError: error instanceof Error, message: error.message }));
+      inspect.throwInCompletion();
+    });
+    return { method, completion };
+  });
+  assert.deepEqual(outcome, {
+    method: { isError: true, message: 'std::bad_alloc' },
+    completion: { isError: true, message: 'thrown in a completion' },
+  });
 });

@@ -4,22 +4,30 @@
 // control surface that tests reach through an FFI (it is the same loaded image
 // as the one the addon binds):
 //   int         scripted_configure(const char* scenarioJson)  0, or -1 (see scripted_last_error)
-//   const char* scripted_journal()   {"calls":[[name, args...], ...], "overlaps": n, "maxInside": n}
+//   const char* scripted_journal()   {"calls":[[name, args...], ...], "overlaps": n, "maxInside": n,
+//                                     "inside": n}   (inside: calls in progress right now)
 //   void        scripted_reset()     clears the journal and the overlap count
 //   const char* scripted_last_error()
 //
 // Scenario (every member optional):
 //   {"open": 0,                        OpenMonitor's result
-//    "details": {"text": "...", "hex": "...", "size": n},
+//    "details": {"text": "...", "hex": "...", "size": n, "dirtyHeap": false},
 //                                      bytes written (text gets its zero byte
 //                                      added, hex is taken as is); size reported
-//                                      (default: the byte count)
+//                                      (default: the byte count); dirtyHeap: the
+//                                      size query first fills a heap block of
+//                                      that size with 0xA5 and frees it, so a
+//                                      caller that allocates the same size on
+//                                      the same thread next (glibc's per-thread
+//                                      cache hands the block back) gets bytes
+//                                      that are not zero
 //    "deviceCount": n,                 default: devices.length
 //    "devices": [{"name": "...", "nameHex": "...",
 //                 "readings": [{"kind": k, "index": j, "result": 1, "write": true,
 //                               "valid": 1, "value": 1.5 or "nan"/"-0"/"inf",
 //                               "unit": "...", "label": "...", "labelHex": "...",
-//                               "raw": [{"offset": o, "hex": "..."}]}]}],
+//                               "raw": [{"offset": o, "hex": "..."}],
+//                               "delayMicros": us}]}],   this call alone takes us
 //    "delayMicros": {"GetReading": us, "OpenMonitor": us, ...}}
 //
 // Every call is journaled in order with its arguments. Calls that overlap a
@@ -59,6 +67,7 @@ struct Reading {
   std::string unit;
   std::string label;
   std::vector<std::pair<std::size_t, std::string>> raw;
+  int delayMicros = 0;
 };
 
 struct Device {
@@ -70,6 +79,7 @@ struct Scenario {
   std::int32_t open = 0;
   std::string details;
   std::int32_t detailsSize = 0;
+  bool dirtyHeap = false;
   std::int32_t deviceCount = 0;
   std::vector<Device> devices;
   std::map<std::string, int> delayMicros;
@@ -125,6 +135,7 @@ Scenario parseScenario(const json& input) {
     }
     parsed.detailsSize =
         details.value("size", static_cast<std::int32_t>(parsed.details.size()));
+    parsed.dirtyHeap = details.value("dirtyHeap", false);
   }
   for (const json& deviceInput : input.value("devices", json::array())) {
     Device device;
@@ -141,6 +152,7 @@ Scenario parseScenario(const json& input) {
         reading.raw.emplace_back(raw.at("offset").get<std::size_t>(),
                                  fromHex(raw.at("hex").get<std::string>()));
       }
+      reading.delayMicros = readingInput.value("delayMicros", 0);
       const auto key = std::make_pair(readingInput.at("kind").get<std::int32_t>(),
                                       readingInput.at("index").get<std::int32_t>());
       device.readings[key] = std::move(reading);
@@ -233,6 +245,13 @@ ORDINAL_API void ordinal_945(char* area, std::int32_t* size) {
   std::lock_guard<std::mutex> lock(stateMutex);
   if (area == nullptr) {
     *size = scenario.detailsSize;
+    if (scenario.dirtyHeap && *size > 0) {
+      const auto bytes = static_cast<std::size_t>(*size);
+      // Volatile stores, so that the compiler keeps them before the free.
+      auto* block = static_cast<volatile unsigned char*>(std::malloc(bytes));
+      for (std::size_t i = 0; block != nullptr && i < bytes; ++i) block[i] = 0xA5;
+      std::free(const_cast<unsigned char*>(block));
+    }
     return;
   }
   copyInto(area, static_cast<std::size_t>(std::max(*size, 0)), 0, scenario.details);
@@ -266,12 +285,16 @@ ORDINAL_API void ordinal_538(std::int32_t device, char* area, std::int32_t size)
 ORDINAL_API std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
                                      void* record) {
   CallScope scope("GetReading", {kind, device, index}, false);
-  std::lock_guard<std::mutex> lock(stateMutex);
+  std::unique_lock<std::mutex> lock(stateMutex);
   if (device < 0 || static_cast<std::size_t>(device) >= scenario.devices.size()) return 0;
   const auto& readings = scenario.devices[device].readings;
   auto found = readings.find({kind, index});
   if (found == readings.end()) return 0;
-  const Reading& reading = found->second;
+  const Reading reading = found->second;
+  lock.unlock();
+  if (reading.delayMicros > 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(reading.delayMicros));
+  }
   if (reading.write) {
     constexpr std::size_t kRecordBytes = 464;
     char* bytes = static_cast<char*>(record);
@@ -309,7 +332,8 @@ SCRIPTED_API const char* scripted_journal() {
   }
   journalText = json{{"calls", std::move(calls)},
                      {"overlaps", overlaps.load()},
-                     {"maxInside", maxInside.load()}}
+                     {"maxInside", maxInside.load()},
+                     {"inside", inside.load()}}
                     .dump();
   return journalText.c_str();
 }

@@ -1,58 +1,61 @@
 #include "library_gate.h"
 
+#include <utility>
+
 namespace senscope {
 
-std::size_t LibraryGate::slotOfThisThread() {
-  static std::atomic<std::size_t> nextSlot{0};
-  thread_local const std::size_t slot = nextSlot.fetch_add(1) % kSlots;
-  return slot;
-}
-
-bool LibraryGate::anyCallInside() const {
-  for (const Slot& slot : callsInside_) {
-    if (slot.calls.load() != 0) return true;
-  }
-  return false;
-}
-
-// The fast path of a shared call is two atomic operations on its thread's
-// slot and no lock. The counters use sequentially consistent ordering: a call
-// that raises its slot and then reads exclusiveWanted_, against an exclusive
-// section that raises exclusiveWanted_ and then reads every slot, cannot both
-// miss each other.
 void LibraryGate::enterShared() {
-  std::atomic<int>& calls = callsInside_[slotOfThisThread()].calls;
-  for (;;) {
-    if (exclusiveWanted_.load() == 0) {
-      calls.fetch_add(1);
-      if (exclusiveWanted_.load() == 0) return;
-      leaveShared();  // an exclusive section came in between: give way
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return exclusiveWanted_.load() == 0; });
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !exclusiveRunning_ && pending_.empty(); });
+  ++sharedInside_;
 }
 
 void LibraryGate::leaveShared() {
-  callsInside_[slotOfThisThread()].calls.fetch_sub(1);
-  if (exclusiveWanted_.load() != 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    changed_.notify_all();
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  --sharedInside_;
+  dispatch(lock);
 }
 
 void LibraryGate::enterExclusive() {
+  bool granted = false;
   std::unique_lock<std::mutex> lock(mutex_);
-  exclusiveWanted_.fetch_add(1);
-  changed_.wait(lock, [this] { return !exclusiveHeld_ && !anyCallInside(); });
-  exclusiveHeld_ = true;
+  pending_.push_back(Pending{{}, &granted});
+  dispatch(lock);
+  changed_.wait(lock, [&granted] { return granted; });
 }
 
 void LibraryGate::leaveExclusive() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  exclusiveHeld_ = false;
-  exclusiveWanted_.fetch_sub(1);
+  std::unique_lock<std::mutex> lock(mutex_);
+  exclusiveRunning_ = false;
+  dispatch(lock);
   changed_.notify_all();
+}
+
+bool LibraryGate::runOrQueue(std::function<void()> job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool free = !exclusiveRunning_ && sharedInside_ == 0 && pending_.empty();
+  pending_.push_back(Pending{std::move(job), nullptr});
+  dispatch(lock);
+  return free;
+}
+
+void LibraryGate::dispatch(std::unique_lock<std::mutex>& lock) {
+  while (!exclusiveRunning_ && sharedInside_ == 0 && !pending_.empty()) {
+    Pending next = std::move(pending_.front());
+    pending_.pop_front();
+    exclusiveRunning_ = true;
+    if (next.granted != nullptr) {
+      // A waiting thread's turn: it leaves through leaveExclusive.
+      *next.granted = true;
+      changed_.notify_all();
+      return;
+    }
+    lock.unlock();
+    next.job();
+    lock.lock();
+    exclusiveRunning_ = false;
+  }
+  if (!exclusiveRunning_ && pending_.empty()) changed_.notify_all();
 }
 
 }  // namespace senscope

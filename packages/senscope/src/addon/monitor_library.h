@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "library_gate.h"
 #include "reading_record.h"
@@ -23,8 +24,10 @@ using GetReadingFn = std::int32_t (*)(std::int32_t kind, std::int32_t device,
 // initialisation loads the library, and never cleared: the library is never
 // unloaded.
 //
-// Calls go through the methods below rather than the raw pointers, so that a
-// close or open never runs while another thread is inside the library.
+// Ordinary calls can only be made through a Section, which holds the gate's
+// shared side for as long as it lives, so that a close or open never runs
+// while another thread is inside the library. Closing and opening go through
+// close() and reopen(), which take the gate exclusively.
 class MonitorLibrary {
  public:
   static MonitorLibrary& process();
@@ -35,21 +38,71 @@ class MonitorLibrary {
   // library are bound (the details entry is optional).
   bool bind();
 
-  // Closes the library, then opens it with the flags the source holds at that
-  // moment, as one step that no other call overlaps. Returns OpenMonitor's code.
-  std::int32_t reopen(const std::atomic<std::uint32_t>& flags);
-  // Closes the library once no other call is inside it.
-  void close();
+  // Closes the library, then, if `stillWanted` says so at that moment, opens
+  // it with the flags the source holds then, as one step that no other call
+  // overlaps. Waits for its turn behind sections already open and exclusive
+  // work asked for earlier. Returns OpenMonitor's code, or -1 when it did not
+  // open.
+  std::int32_t reopen(const std::atomic<std::uint32_t>& flags,
+                      const std::function<bool()>& stillWanted);
+  // Closes the library: at once when nothing is inside it or waiting for it
+  // (returns true), otherwise as soon as it is free, before any close or open
+  // asked for later (returns false). Never waits.
+  bool closeSoon();
 
-  bool hasDetailsText() const { return GetDetailsText.load(std::memory_order_acquire) != nullptr; }
+  // A stretch of ordinary calls. Any number of sections, on any threads, may
+  // be open at once; opening one waits while a close or open is running or
+  // queued. Keep a section to one unit of work (one device of a pass), so
+  // that a close waits at most for that.
+  //
+  // A section reads the entry points once, when it opens: its calls all go to
+  // the binding of that moment (a library once loaded is never unloaded), at
+  // the cost of one indirect call each. A missing entry does nothing, as if
+  // the library had nothing to report.
+  class Section {
+   public:
+    explicit Section(MonitorLibrary& library)
+        : shared_(library.gate_),
+          getDetailsText_(entry(library.GetDetailsText)),
+          getDeviceCount_(entry(library.GetDeviceCount)),
+          refreshDevice_(entry(library.RefreshDevice)),
+          getDeviceName_(entry(library.GetDeviceName)),
+          getReading_(entry(library.GetReading)) {}
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
 
-  // Ordinary calls; any number may run at once on different threads.
-  void detailsText(char* area, std::int32_t* size);
-  std::int32_t deviceCount();
-  void refreshDevice(std::int32_t device);
-  void deviceName(std::int32_t device, char* area, std::int32_t size);
-  std::int32_t reading(std::int32_t kind, std::int32_t device, std::int32_t index,
-                       ReadingRecord* record);
+    bool hasDetailsText() const { return getDetailsText_ != nullptr; }
+    void detailsText(char* area, std::int32_t* size) const {
+      if (getDetailsText_) getDetailsText_(area, size);
+    }
+    std::int32_t deviceCount() const { return getDeviceCount_ ? getDeviceCount_() : 0; }
+    void refreshDevice(std::int32_t device) const {
+      if (refreshDevice_) refreshDevice_(device);
+    }
+    void deviceName(std::int32_t device, char* area, std::int32_t size) const {
+      if (getDeviceName_) getDeviceName_(device, area, size);
+    }
+    std::int32_t reading(std::int32_t kind, std::int32_t device, std::int32_t index,
+                         ReadingRecord* record) const {
+      return getReading_ ? getReading_(kind, device, index, record) : 0;
+    }
+
+   private:
+    LibraryGate::Shared shared_;
+    const GetDetailsTextFn getDetailsText_;
+    const GetDeviceCountFn getDeviceCount_;
+    const RefreshDeviceFn refreshDevice_;
+    const GetDeviceNameFn getDeviceName_;
+    const GetReadingFn getReading_;
+  };
+
+ private:
+  MonitorLibrary() = default;
+
+  template <typename Fn>
+  static Fn entry(const std::atomic<Fn>& slot) {
+    return slot.load(std::memory_order_acquire);
+  }
 
   std::atomic<OpenMonitorFn> OpenMonitor{nullptr};
   std::atomic<CloseMonitorFn> CloseMonitor{nullptr};
@@ -58,9 +111,6 @@ class MonitorLibrary {
   std::atomic<RefreshDeviceFn> RefreshDevice{nullptr};
   std::atomic<GetDeviceNameFn> GetDeviceName{nullptr};
   std::atomic<GetReadingFn> GetReading{nullptr};
-
- private:
-  MonitorLibrary() = default;
 
   LibraryGate gate_;
 };

@@ -1,6 +1,5 @@
 #include "request_workers.h"
 
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -10,32 +9,41 @@
 
 namespace senscope {
 
-MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                               Napi::ObjectReference instance)
-    : MonitorRequest(env, resourceName, monitor, Napi::Promise::Deferred::New(env),
-                     std::move(instance)) {}
-
-MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                               Napi::Promise::Deferred deferred, Napi::ObjectReference instance)
+MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor)
     : Napi::AsyncWorker(env, resourceName),
-      deferred(std::move(deferred)),
+      deferred(Napi::Promise::Deferred::New(env)),
       monitor(monitor),
-      instance(std::move(instance)) {}
+      instance(Napi::Persistent(monitor->Value())),
+      stopSignal_(EnvironmentState::of(env).stopSignal()) {}
+
+// The signal first: once the environment's cleanup has begun it is always up,
+// and the environment's state may be gone.
+bool MonitorRequest::noticeStopping() {
+  return stopping() || EnvironmentState::of(Env()).noticeStopping(Env());
+}
 
 void MonitorRequest::OnError(const Napi::Error& error) {
+  if (noticeStopping()) return;
   deferred.Reject(error.Value());
 }
 
 // ---- init ------------------------------------------------------------------
 
-InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance)
-    : MonitorRequest(env, "InitWorker", monitor, std::move(instance)) {}
+InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
+    : MonitorRequest(env, "InitWorker", monitor), deInitsBefore_(monitor->deInitsSoFar()) {}
 
 void InitWorker::Execute() {
-  monitor->initialise();
+  if (stopping()) return;
+  monitor->initialise(deInitsBefore_);
 }
 
 void InitWorker::OnOK() {
+  if (noticeStopping()) {
+    // Nothing is resumed in an environment that is going away; the held
+    // requests are freed without settling.
+    monitor->dropWaiting();
+    return;
+  }
   const bool inited = monitor->initialised();
   if (inited) monitor->resumeWaiting();
   deferred.Resolve(Napi::Boolean::New(Env(), inited));
@@ -43,69 +51,93 @@ void InitWorker::OnOK() {
 
 // ---- requests that need an initialised instance ----------------------------
 
+void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
+  if (request->held_) {
+    request->instance.Ref();
+    request->held_ = false;
+  }
+  request->outcome_ = Outcome::kDone;
+  request->result.clear();
+  request->Queue();
+  request.release();  // the host runs it; it deletes itself when complete
+}
+
+void WaitingRequest::becomeHeld() {
+  if (!held_) {
+    instance.Unref();
+    held_ = true;
+  }
+}
+
+bool WaitingRequest::mayGoOn() const {
+  return monitor->initialised() && !stopping();
+}
+
 void WaitingRequest::Execute() {
-  if (!monitor->initialised()) {
-    mustWait_ = true;
+  if (stopping()) {
+    outcome_ = Outcome::kStopped;
     return;
   }
-  Run();
+  if (Run()) return;
+  outcome_ = stopping() ? Outcome::kStopped : Outcome::kMustWait;
 }
 
 void WaitingRequest::OnOK() {
-  if (mustWait_) {
-    monitor->WaitForInit(renew());
-    return;
-  }
+  if (noticeStopping()) return;
   deferred.Resolve(Napi::String::New(Env(), result.data(), result.size()));
 }
 
-UpdateStatusWorker::UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor,
-                                       Napi::ObjectReference instance)
-    : WaitingRequest(env, "UpdateStatusWorker", monitor, std::move(instance)) {}
-
-UpdateStatusWorker::UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor,
-                                       Napi::Promise::Deferred deferred,
-                                       Napi::ObjectReference instance)
-    : WaitingRequest(env, "UpdateStatusWorker", monitor, std::move(deferred),
-                     std::move(instance)) {}
-
-void UpdateStatusWorker::Run() {
-  result = monitor->statusPass();
+// A request that must wait again goes back to its instance instead of being
+// destroyed; one whose environment stopped is destroyed without settling.
+// Nothing may throw out of here: the host calls it directly.
+void WaitingRequest::OnWorkComplete(Napi::Env env, napi_status status) {
+  if (status == napi_cancelled || outcome_ == Outcome::kDone) {
+    Napi::AsyncWorker::OnWorkComplete(env, status);
+    return;
+  }
+  Napi::HandleScope scope(env);
+  try {
+    if (outcome_ == Outcome::kMustWait && !noticeStopping()) {
+      monitor->WaitForInit(std::unique_ptr<WaitingRequest>(this));
+      return;
+    }
+  } catch (const Napi::Error& error) {
+    // WaitForInit freed the request: it could neither wait nor be queued.
+    error.ThrowAsJavaScriptException();
+    return;
+  } catch (const std::exception& error) {
+    Napi::Error::New(env, error.what()).ThrowAsJavaScriptException();
+    return;
+  }
+  Destroy();
 }
 
-WaitingRequest* UpdateStatusWorker::renew() {
-  return new UpdateStatusWorker(Env(), monitor, deferred, std::move(instance));
+bool UpdateStatusWorker::Run() {
+  std::optional<std::string> text = monitor->statusPass([this] { return mayGoOn(); });
+  if (!text) return false;
+  result = std::move(*text);
+  return true;
 }
 
-DetailsWorker::DetailsWorker(Napi::Env env, SensorMonitor* monitor,
-                             Napi::ObjectReference instance)
-    : WaitingRequest(env, "DetailsWorker", monitor, std::move(instance)) {}
-
-DetailsWorker::DetailsWorker(Napi::Env env, SensorMonitor* monitor,
-                             Napi::Promise::Deferred deferred, Napi::ObjectReference instance)
-    : WaitingRequest(env, "DetailsWorker", monitor, std::move(deferred), std::move(instance)) {}
-
-// Asks for the size, then for the text in a buffer of exactly that size. The
-// text ends at its first zero byte or at the end of the buffer, whichever
-// comes first; whatever the second call writes back into the size is not
-// trusted.
-void DetailsWorker::Run() {
-  MonitorLibrary& library = MonitorLibrary::process();
-  if (!library.hasDetailsText()) return;  // the library has no details entry
+// Asks for the size, then for the text in a zeroed buffer of exactly that
+// size, both in one shared section. The text ends at its first zero byte or
+// at the end of the buffer, whichever comes first; whatever the second call
+// writes back into the size is not trusted.
+bool DetailsWorker::Run() {
+  const MonitorLibrary::Section section(MonitorLibrary::process());
+  if (!mayGoOn()) return false;
+  if (!section.hasDetailsText()) return true;  // the library has no details entry
 
   std::int32_t size = 0;
-  library.detailsText(nullptr, &size);
-  if (size <= 0) return;
+  section.detailsText(nullptr, &size);
+  if (size <= 0) return true;
 
   const std::int32_t capacity = size;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
-  if (!buffer) return;
-  library.detailsText(buffer.get(), &size);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]());
+  if (!buffer) return true;
+  section.detailsText(buffer.get(), &size);
   result = textInArea(buffer.get(), static_cast<std::size_t>(capacity));
-}
-
-WaitingRequest* DetailsWorker::renew() {
-  return new DetailsWorker(Env(), monitor, deferred, std::move(instance));
+  return true;
 }
 
 }  // namespace senscope

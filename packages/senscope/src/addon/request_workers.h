@@ -1,99 +1,117 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include <napi.h>
+
+#include "environment_state.h"
 
 namespace senscope {
 
 class SensorMonitor;
 
 // What every request holds: its promise, the instance that made it, and a
-// strong reference to that instance's JavaScript object, so the instance
-// outlives the request even when JavaScript drops it. The worker deletes
+// reference to that instance's JavaScript object, strong while the request is
+// queued or running, so the instance outlives the work. The worker deletes
 // itself after it settles, releasing the reference.
 class MonitorRequest : public Napi::AsyncWorker {
  public:
   Napi::Promise promise() const { return deferred.Promise(); }
 
  protected:
-  MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                 Napi::ObjectReference instance);
-  // Takes over the promise and the reference of a request that has to start
-  // again.
-  MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor,
-                 Napi::Promise::Deferred deferred, Napi::ObjectReference instance);
+  MonitorRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor);
+
+  // Pool thread: the request's environment is stopping, so the work should
+  // make no library call.
+  bool stopping() const { return stopSignal_->stopping(); }
+  // JavaScript thread, in a completion: the same, asking the host.
+  bool noticeStopping();
 
   void OnError(const Napi::Error& error) override;
 
   Napi::Promise::Deferred deferred;
   SensorMonitor* monitor;
   Napi::ObjectReference instance;
+
+ private:
+  std::shared_ptr<StopSignal> stopSignal_;
 };
 
 // init(flags): loads, binds, closes and reopens the library on a pool thread,
 // then resolves with whether the instance is initialised at that moment.
 class InitWorker final : public MonitorRequest {
  public:
-  InitWorker(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance);
+  InitWorker(Napi::Env env, SensorMonitor* monitor);
 
  protected:
   void Execute() override;
   void OnOK() override;
+
+ private:
+  // How many deInits of the instance had closed the library when init was
+  // called; a later one overrides this request.
+  std::uint64_t deInitsBefore_;
 };
 
 // A request that needs an initialised instance and resolves with a text. It
-// is queued only once its instance is initialised (see
-// SensorMonitor::WaitForInit), so no pool thread is spent on waiting. If a
-// deInit slipped in between queueing and running, it does no work and goes
-// back to wait, as a new worker that keeps the same promise.
+// is queued only once its instance is initialised (see WaitingRequests), so
+// no pool thread is spent on waiting. If the instance stops being initialised
+// before the work is done (a deInit came in between), the request makes no
+// further library call and goes back to wait: the same worker, the same
+// promise and the same async resource, queued again once an init succeeds.
 class WaitingRequest : public MonitorRequest {
  public:
-  SensorMonitor* owner() const { return monitor; }
+  // Queues the request: the host owns it until it completes.
+  static void start(std::unique_ptr<WaitingRequest> request);
 
  protected:
   using MonitorRequest::MonitorRequest;
 
-  // The request's own work, on a pool thread, with the instance initialised.
-  virtual void Run() = 0;
-  // A fresh worker of the same kind that takes over this one's promise.
-  virtual WaitingRequest* renew() = 0;
-
-  void Execute() final;
-  void OnOK() final;
+  // The request's own work, on a pool thread. Returns false when mayGoOn()
+  // said no before the work was done; the result is then ignored.
+  virtual bool Run() = 0;
+  // Asked inside each shared section of the library that Run opens: whether
+  // the instance is still initialised and its environment still running.
+  bool mayGoOn() const;
 
   std::string result;
 
  private:
-  bool mustWait_ = false;
+  friend class WaitingRequests;
+  enum class Outcome { kDone, kMustWait, kStopped };
+
+  void Execute() final;
+  void OnOK() final;
+  void OnWorkComplete(Napi::Env env, napi_status status) final;
+  // Held without a pool thread: the reference to the instance turns weak, so
+  // an instance that nothing else reaches (and that can thus never be
+  // initialised again) can be collected, dropping the request with it.
+  void becomeHeld();
+
+  Outcome outcome_ = Outcome::kDone;
+  bool held_ = false;
 };
 
 // status(): one pass over all devices, resolving with the status document.
 class UpdateStatusWorker final : public WaitingRequest {
  public:
-  UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance);
+  UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor)
+      : WaitingRequest(env, "UpdateStatusWorker", monitor) {}
 
  protected:
-  void Run() override;
-  WaitingRequest* renew() override;
-
- private:
-  UpdateStatusWorker(Napi::Env env, SensorMonitor* monitor, Napi::Promise::Deferred deferred,
-                     Napi::ObjectReference instance);
+  bool Run() override;
 };
 
 // details(): the library's details text.
 class DetailsWorker final : public WaitingRequest {
  public:
-  DetailsWorker(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance);
+  DetailsWorker(Napi::Env env, SensorMonitor* monitor)
+      : WaitingRequest(env, "DetailsWorker", monitor) {}
 
  protected:
-  void Run() override;
-  WaitingRequest* renew() override;
-
- private:
-  DetailsWorker(Napi::Env env, SensorMonitor* monitor, Napi::Promise::Deferred deferred,
-                Napi::ObjectReference instance);
+  bool Run() override;
 };
 
 }  // namespace senscope

@@ -1,9 +1,8 @@
 #include "sensor_monitor.h"
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
+#include "environment_state.h"
 #include "monitor_library.h"
 #include "request_workers.h"
 #include "status_pass.h"
@@ -28,102 +27,91 @@ Napi::Function SensorMonitor::DefineClass(Napi::Env env) {
 
 void SensorMonitor::Export(Napi::Env env, Napi::Object exports) {
   Napi::Function constructor = DefineClass(env);
-  auto reference = std::make_unique<Napi::FunctionReference>(Napi::Persistent(constructor));
-  env.SetInstanceData(reference.get());
-  reference.release();  // owned by the environment from here on
+  EnvironmentState::install(env, constructor);
   exports.Set("senscope", constructor);
 }
 
-SensorMonitor::SensorMonitor(const Napi::CallbackInfo& info) : ObjectWrap<SensorMonitor>(info) {}
-
-SensorMonitor::~SensorMonitor() {
-  // Held requests keep this object alive, so normally none are left here; at
-  // environment teardown their cleanup hooks have freed them already. Free
-  // any stragglers without settling them.
-  for (WaitingRequest* request : std::exchange(waiting_, {})) {
-    napi_remove_env_cleanup_hook(Env(), &SensorMonitor::dropWaiting, request);
-    delete request;
+// A construction has a new target whose prototype is the new object's. A
+// plain call, where a host reports a new target anyway, has the global
+// object or the caller's receiver as `this`, which fails that test.
+const Napi::CallbackInfo& SensorMonitor::constructCall(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Value newTarget = info.NewTarget();
+  Napi::Value self = info.This();
+  bool constructed = !newTarget.IsEmpty() && newTarget.IsFunction() && self.IsObject() &&
+                     !self.StrictEquals(env.Global());
+  if (constructed) {
+    napi_value prototype = nullptr;
+    NAPI_THROW_IF_FAILED(env, napi_get_prototype(env, self, &prototype), info);
+    constructed = Napi::Value(env, prototype)
+                      .StrictEquals(newTarget.As<Napi::Function>().Get("prototype"));
   }
+  if (!constructed) {
+    throw Napi::TypeError::New(env, "Class constructors cannot be invoked without 'new'");
+  }
+  return info;
 }
+
+SensorMonitor::SensorMonitor(const Napi::CallbackInfo& info)
+    : ObjectWrap<SensorMonitor>(constructCall(info)), waiting_(info.Env(), inited) {}
 
 // ---- requests --------------------------------------------------------------
 
-void SensorMonitor::initialise() {
+std::uint64_t SensorMonitor::deInitsSoFar() const {
+  return deInits_;
+}
+
+void SensorMonitor::initialise(std::uint64_t deInitsBefore) {
   MonitorLibrary& library = MonitorLibrary::process();
+  auto stillWanted = [&] {
+    std::lock_guard<std::mutex> lock(initStateMutex_);
+    return deInits_ == deInitsBefore;
+  };
   if (!library.bind()) {
-    inited.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(initStateMutex_);
+    if (deInits_ == deInitsBefore) inited.store(false, std::memory_order_release);
     return;
   }
-  const bool opened = library.reopen(openFlags) == 0;
-  inited.store(opened, std::memory_order_release);
+  const bool opened = library.reopen(openFlags, stillWanted) == 0;
+  std::lock_guard<std::mutex> lock(initStateMutex_);
+  // A deInit made after this init was asked for has cleared the flag and
+  // closed (or queued a close of) the library: it has the last word.
+  if (deInits_ == deInitsBefore) inited.store(opened, std::memory_order_release);
 }
 
-std::string SensorMonitor::statusPass() {
-  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened);
+std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn) {
+  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn);
 }
 
-void SensorMonitor::WaitForInit(WaitingRequest* request) {
-  if (initialised()) {
-    try {
-      request->Queue();
-    } catch (...) {
-      delete request;
-      throw;
-    }
-    return;
-  }
-  const napi_status status =
-      napi_add_env_cleanup_hook(Env(), &SensorMonitor::dropWaiting, request);
-  if (status != napi_ok) {
-    delete request;
-    throw Napi::Error::New(Env());
-  }
-  waiting_.push_back(request);
+void SensorMonitor::WaitForInit(std::unique_ptr<WaitingRequest> request) {
+  waiting_.WaitForInit(std::move(request));
 }
 
 void SensorMonitor::resumeWaiting() {
-  std::vector<WaitingRequest*> ready = std::exchange(waiting_, {});
-  for (WaitingRequest* request : ready) {
-    napi_remove_env_cleanup_hook(Env(), &SensorMonitor::dropWaiting, request);
-    try {
-      request->Queue();
-    } catch (const Napi::Error&) {
-      // Queueing fails only when the environment is going away; the request
-      // can never run, so it is dropped without settling.
-      delete request;
-    }
-  }
+  waiting_.resume();
 }
 
-// Environment teardown: a held request is freed without settling.
-void SensorMonitor::dropWaiting(void* arg) {
-  auto* request = static_cast<WaitingRequest*>(arg);
-  request->owner()->forgetWaiting(request);
-  delete request;
-}
-
-void SensorMonitor::forgetWaiting(WaitingRequest* request) {
-  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), request), waiting_.end());
+void SensorMonitor::dropWaiting() {
+  waiting_.drop();
 }
 
 template <typename Worker>
 Napi::Value SensorMonitor::startWaitingRequest(const Napi::CallbackInfo& info) {
-  auto* worker = new Worker(info.Env(), this, Napi::Persistent(Value()));
+  auto worker = std::make_unique<Worker>(info.Env(), this);
   Napi::Promise promise = worker->promise();
-  WaitForInit(worker);
+  WaitForInit(std::move(worker));
   return promise;
 }
 
 Napi::Value SensorMonitor::Init(const Napi::CallbackInfo& info) {
+  // Checked here rather than left to the host's conversion, which some hosts
+  // apply to any value.
+  if (!info[0].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
   openFlags.store(info[0].As<Napi::Number>().Uint32Value());
-  auto* worker = new InitWorker(info.Env(), this, Napi::Persistent(Value()));
+  auto worker = std::make_unique<InitWorker>(info.Env(), this);
   Napi::Promise promise = worker->promise();
-  try {
-    worker->Queue();
-  } catch (...) {
-    delete worker;
-    throw;
-  }
+  worker->Queue();
+  worker.release();  // the host runs it; it deletes itself when complete
   return promise;
 }
 
@@ -145,12 +133,25 @@ Napi::Value SensorMonitor::Spec(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), true);
 }
 
+// Never waits: the instance stops being initialised at once, and the close
+// runs now when the library is free, or else as soon as the calls inside it
+// (at most one device of each running pass) and the closes and opens asked
+// for earlier are done, on the thread that finishes last. A pass of this
+// instance sees the cleared flag at its next device and goes back to wait.
 Napi::Value SensorMonitor::DeInit(const Napi::CallbackInfo& info) {
   Napi::Boolean result = Napi::Boolean::New(info.Env(), true);
-  if (inited.load(std::memory_order_acquire)) {
-    // Waits only for calls already inside the library to leave it.
-    MonitorLibrary::process().close();
-    inited.store(false, std::memory_order_release);
+  std::unique_lock<std::mutex> lock(initStateMutex_);
+  if (!inited.load(std::memory_order_acquire)) return result;
+  inited.store(false, std::memory_order_release);
+  ++deInits_;
+  lock.unlock();
+  try {
+    MonitorLibrary::process().closeSoon();
+  } catch (...) {
+    lock.lock();
+    --deInits_;
+    inited.store(true, std::memory_order_release);
+    throw;
   }
   return result;
 }
@@ -175,11 +176,41 @@ Napi::Value SensorMonitor::SetMaxSensorTimeout(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+// Defined with napi_define_properties, which never consults the prototype
+// chain, so accessors anywhere on it change nothing. No value makes this
+// throw: when the property cannot be defined, a reference holds the value.
 Napi::Value SensorMonitor::SetLogHandler(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (logHandler.IsEmpty()) logHandler = Napi::Persistent(Napi::Object::New(env));
-  logHandler.Value().Set("handler", info[0]);
+  Napi::Value handler = info[0];
+  const napi_property_descriptor descriptor = {
+      nullptr, EnvironmentState::of(env).logHandlerKey(), nullptr, nullptr, nullptr, handler,
+      napi_writable, nullptr};
+  if (napi_define_properties(env, Value(), 1, &descriptor) == napi_ok) {
+    logHandler.Reset();
+  } else {
+    if (env.IsExceptionPending()) env.GetAndClearPendingException();
+    Napi::Object holder = Napi::Object::New(env);
+    const napi_property_descriptor held = {"value", nullptr, nullptr, nullptr, nullptr, handler,
+                                           napi_default, nullptr};
+    NAPI_THROW_IF_FAILED(env, napi_define_properties(env, holder, 1, &held), Napi::Value());
+    logHandler = Napi::Persistent(holder);
+  }
+  hasLogHandler = true;
   return env.Undefined();
+}
+
+Napi::Value SensorMonitor::logHandlerValue() {
+  Napi::Env env = Env();
+  if (!hasLogHandler) return Napi::Value();
+  napi_value value = nullptr;
+  if (!logHandler.IsEmpty()) {
+    NAPI_THROW_IF_FAILED(env, napi_get_named_property(env, logHandler.Value(), "value", &value),
+                         Napi::Value());
+  } else {
+    napi_value key = EnvironmentState::of(env).logHandlerKey();
+    NAPI_THROW_IF_FAILED(env, napi_get_property(env, Value(), key, &value), Napi::Value());
+  }
+  return Napi::Value(env, value);
 }
 
 }  // namespace senscope

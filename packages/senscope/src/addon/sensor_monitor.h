@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <napi.h>
 
 #include "excluded_devices.h"
+#include "waiting_requests.h"
 
 namespace senscope {
 
@@ -23,30 +27,39 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   static constexpr std::uint32_t kDefaultMaxSensorTimeout = 2000;
 
   // Defines the class "senscope" for this environment and puts it on
-  // exports. The environment keeps a strong reference to the constructor,
-  // deleted at its teardown.
+  // exports. The environment's state (EnvironmentState) keeps a strong
+  // reference to the constructor, deleted at its teardown.
   static void Export(Napi::Env env, Napi::Object exports);
 
   explicit SensorMonitor(const Napi::CallbackInfo& info);
-  ~SensorMonitor() override;
 
   // Used by the request workers, on pool threads unless noted.
   bool initialised() const { return inited.load(std::memory_order_acquire); }
-  // Binds the library, closes and reopens it with openFlags, and records
-  // whether the open succeeded.
-  void initialise();
-  std::string statusPass();
-  // JavaScript thread: queues the request now if the instance is initialised,
-  // otherwise holds it, without a pool thread, until an init succeeds.
-  void WaitForInit(WaitingRequest* request);
-  // JavaScript thread, after an init completed with the instance initialised:
-  // queues every held request.
+  // JavaScript thread: how many deInits have closed the library so far.
+  std::uint64_t deInitsSoFar() const;
+  // Binds the library, closes it and, unless a deInit came after the init was
+  // asked for (more than deInitsBefore), reopens it with openFlags; records
+  // whether this request left the instance initialised.
+  void initialise(std::uint64_t deInitsBefore);
+  // One status pass; nothing when mayGoOn said no at a device boundary.
+  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn);
+  // JavaScript thread: takes the request over; queues it now if the instance
+  // is initialised, otherwise holds it, without a pool thread, until an init
+  // succeeds.
+  void WaitForInit(std::unique_ptr<WaitingRequest> request);
+  // JavaScript thread, after an init completed with the instance
+  // initialised: queues every held request.
   void resumeWaiting();
+  // JavaScript thread: frees every held request without settling it.
+  void dropWaiting();
 
  private:
   friend struct SensorMonitorInspector;
 
   static Napi::Function DefineClass(Napi::Env env);
+  // Lets only a construction with `new` (or a subclass's) through, on every
+  // host: some report a new target even for a plain call.
+  static const Napi::CallbackInfo& constructCall(const Napi::CallbackInfo& info);
 
   Napi::Value Init(const Napi::CallbackInfo& info);
   Napi::Value IsInited(const Napi::CallbackInfo& info);
@@ -60,11 +73,15 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
 
   template <typename Worker>
   Napi::Value startWaitingRequest(const Napi::CallbackInfo& info);
-  static void dropWaiting(void* request);
-  void forgetWaiting(WaitingRequest* request);
+  // The value last given to setLogHandler, or empty before the first call.
+  Napi::Value logHandlerValue();
 
-  // The last value given to setLogHandler, kept in a holder object because
-  // not every host can reference a primitive. Empty until the first call.
+  // The log handler lives on the instance's own JavaScript object, as an own
+  // property under a key no script is given, so the collector traces it like
+  // any other property: a handler that refers back to its instance does not
+  // keep it alive. Only when that property cannot be defined (the object was
+  // frozen before the first call) is it held by a reference instead.
+  bool hasLogHandler = false;
   Napi::ObjectReference logHandler;
   std::atomic<std::uint32_t> openFlags{kDefaultOpenFlags};
   std::set<std::string> statusFilters;
@@ -73,8 +90,13 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   std::atomic<bool> devicesScreened{false};
   std::uint32_t maxSensorTimeout = kDefaultMaxSensorTimeout;
 
-  // Requests held until an init succeeds; JavaScript thread only.
-  std::vector<WaitingRequest*> waiting_;
+  // Orders deInit's clearing of `inited` against an init storing its
+  // outcome, so that an init asked for before a deInit cannot leave the
+  // instance initialised after it. Held only for those few instructions.
+  std::mutex initStateMutex_;
+  std::uint64_t deInits_ = 0;
+
+  WaitingRequests waiting_;
 };
 
 }  // namespace senscope

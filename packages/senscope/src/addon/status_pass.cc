@@ -43,7 +43,7 @@ bool isDroppedFlagReading(std::string_view label) {
 }
 
 // Reads every index and kind of one device into its readings.
-DeviceReadings readDevice(MonitorLibrary& library, std::int32_t device) {
+DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t device) {
   DeviceReadings readings;
   ReadingRecord record;
   for (std::int32_t index = 0; index < kReadingIndices; ++index) {
@@ -71,21 +71,30 @@ DeviceReadings readDevice(MonitorLibrary& library, std::int32_t device) {
 
 }  // namespace
 
-std::string runStatusPass(MonitorLibrary& library, ExcludedDevices& excludedDevices,
-                          std::atomic<bool>& devicesScreened) {
+std::optional<std::string> runStatusPass(MonitorLibrary& library,
+                                         ExcludedDevices& excludedDevices,
+                                         std::atomic<bool>& devicesScreened,
+                                         const std::function<bool()>& mayGoOn) {
+  std::int32_t count = 0;
+  {
+    const MonitorLibrary::Section section(library);
+    if (!mayGoOn()) return std::nullopt;
+    count = section.deviceCount();
+  }
   StatusDocument document;
-  const std::int32_t count = library.deviceCount();
   for (std::int32_t device = 0; device < count; ++device) {
     if (excludedDevices.contains(device)) continue;
 
+    const MonitorLibrary::Section section(library);
+    if (!mayGoOn()) return std::nullopt;
     std::array<char, kDeviceNameBytes> area{};
-    library.refreshDevice(device);
-    library.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
+    section.refreshDevice(device);
+    section.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
     const std::string name = textInArea(area.data(), area.size());
 
     if (!devicesScreened.load() && marksExclusion(name)) excludedDevices.add(device);
 
-    document.enterDevice(name, readDevice(library, device));
+    document.enterDevice(name, readDevice(section, device));
   }
   std::string text = document.text();
   devicesScreened.store(true);

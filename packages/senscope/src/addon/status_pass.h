@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "excluded_devices.h"
@@ -12,7 +14,16 @@ class MonitorLibrary;
 // One pass over every device and reading the library reports, written as the
 // status document. While `devicesScreened` is false the pass records devices
 // whose names mark them for exclusion; it sets the flag once it completes.
-std::string runStatusPass(MonitorLibrary& library, ExcludedDevices& excludedDevices,
-                          std::atomic<bool>& devicesScreened);
+//
+// The pass holds one shared section of the library for the device count and
+// one for each device (refresh, name and every reading), and asks `mayGoOn`
+// at the start of each, inside the section: a close or reopen can only come
+// between sections, so an answer given there holds for the whole section.
+// When it says no, the pass stops before any call of that section and
+// returns nothing; devices it excluded stay excluded.
+std::optional<std::string> runStatusPass(MonitorLibrary& library,
+                                         ExcludedDevices& excludedDevices,
+                                         std::atomic<bool>& devicesScreened,
+                                         const std::function<bool()>& mayGoOn);
 
 }  // namespace senscope

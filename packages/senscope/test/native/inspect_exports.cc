@@ -1,6 +1,9 @@
 // Exports of the test build: the shipped class, plus hooks that let tests see
-// an instance's stored settings and drive a request whose work throws. The
-// shipped addon never carries these.
+// an instance's stored settings, drive a request whose work throws, and throw
+// standard exceptions where the host calls in. The shipped addon never
+// carries these.
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,10 +26,8 @@ struct SensorMonitorInspector {
     }
     state.Set("statusFilters", filters);
     state.Set("maxSensorTimeout", monitor->maxSensorTimeout);
-    state.Set("hasLogHandler", !monitor->logHandler.IsEmpty());
-    if (!monitor->logHandler.IsEmpty()) {
-      state.Set("logHandler", monitor->logHandler.Value().Get("handler"));
-    }
+    state.Set("hasLogHandler", monitor->hasLogHandler);
+    if (monitor->hasLogHandler) state.Set("logHandler", monitor->logHandlerValue());
     Napi::Array excluded = Napi::Array::New(env);
     for (std::int32_t device : monitor->excludedDevices.snapshot()) {
       excluded.Set(excluded.Length(), device);
@@ -44,37 +45,46 @@ namespace {
 // A request whose work throws a standard exception with the given message.
 class ThrowingRequest final : public WaitingRequest {
  public:
-  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, Napi::ObjectReference instance,
-                  std::string message)
-      : WaitingRequest(env, "ThrowingWorker", monitor, std::move(instance)),
-        message_(std::move(message)) {}
+  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, std::string message)
+      : WaitingRequest(env, "ThrowingWorker", monitor), message_(std::move(message)) {}
 
  protected:
-  void Run() override {
+  bool Run() override {
     result = "partial";
     throw std::runtime_error(message_);
   }
-  WaitingRequest* renew() override {
-    return new ThrowingRequest(Env(), monitor, deferred, std::move(instance), message_);
-  }
 
  private:
-  ThrowingRequest(Napi::Env env, SensorMonitor* monitor, Napi::Promise::Deferred deferred,
-                  Napi::ObjectReference instance, std::string message)
-      : WaitingRequest(env, "ThrowingWorker", monitor, std::move(deferred), std::move(instance)),
-        message_(std::move(message)) {}
-
   std::string message_;
 };
 
 Napi::Value throwingRequest(const Napi::CallbackInfo& info) {
-  Napi::Object object = info[0].As<Napi::Object>();
-  SensorMonitor* monitor = SensorMonitor::Unwrap(object);
-  auto* request = new ThrowingRequest(info.Env(), monitor, Napi::Persistent(object),
-                                      info[1].As<Napi::String>().Utf8Value());
+  SensorMonitor* monitor = SensorMonitor::Unwrap(info[0].As<Napi::Object>());
+  auto request = std::make_unique<ThrowingRequest>(info.Env(), monitor,
+                                                   info[1].As<Napi::String>().Utf8Value());
   Napi::Promise promise = request->promise();
-  monitor->WaitForInit(request);
+  monitor->WaitForInit(std::move(request));
   return promise;
+}
+
+// Standard exceptions thrown where the host calls in: a method, and the
+// completion of pool work. Both must reach JavaScript as errors.
+Napi::Value throwInMethod(const Napi::CallbackInfo&) {
+  throw std::bad_alloc();
+}
+
+class ThrowingCompletion final : public Napi::AsyncWorker {
+ public:
+  explicit ThrowingCompletion(Napi::Env env) : Napi::AsyncWorker(env, "ThrowingCompletion") {}
+
+ protected:
+  void Execute() override {}
+  void OnOK() override { throw std::runtime_error("thrown in a completion"); }
+};
+
+Napi::Value throwInCompletion(const Napi::CallbackInfo& info) {
+  (new ThrowingCompletion(info.Env()))->Queue();
+  return info.Env().Undefined();
 }
 
 }  // namespace
@@ -83,6 +93,8 @@ Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
   SensorMonitor::Export(env, exports);
   exports.Set("inspect", Napi::Function::New(env, SensorMonitorInspector::inspect));
   exports.Set("throwingRequest", Napi::Function::New(env, throwingRequest));
+  exports.Set("throwInMethod", Napi::Function::New(env, throwInMethod));
+  exports.Set("throwInCompletion", Napi::Function::New(env, throwInCompletion));
   return exports;
 }
 

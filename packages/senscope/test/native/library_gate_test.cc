@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +57,60 @@ TEST(LibraryGate, ExclusiveSectionsNeverOverlapOtherCalls) {
 
   EXPECT_EQ(violations.load(), 0);
   EXPECT_GT(maxShared.load(), 1) << "shared calls should be able to overlap";
+}
+
+TEST(LibraryGate, QueuedJobRunsNowWhenFree) {
+  LibraryGate gate;
+  std::thread::id ranOn;
+  EXPECT_TRUE(gate.runOrQueue([&] { ranOn = std::this_thread::get_id(); }));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A job asked for while a section is open does not wait: it runs on the
+// thread that closes the section, before any exclusive work asked for later,
+// and sections opened meanwhile wait for both.
+TEST(LibraryGate, QueuedJobRunsWhenTheGateFreesInOrder) {
+  LibraryGate gate;
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  auto note = [&](const std::string& entry) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    log.push_back(entry);
+  };
+  std::atomic<bool> release{false};
+  std::atomic<bool> sectionOpen{false};
+  std::thread::id jobThread;
+  std::thread reader([&] {
+    LibraryGate::Shared section(gate);
+    sectionOpen.store(true);
+    while (!release.load()) std::this_thread::yield();
+    note("reader leaves");
+  });
+  while (!sectionOpen.load()) std::this_thread::yield();
+
+  EXPECT_FALSE(gate.runOrQueue([&] {
+    jobThread = std::this_thread::get_id();
+    note("close");
+  }));
+  note("queued");
+  std::thread reopen([&] {
+    LibraryGate::Exclusive alone(gate);
+    note("reopen");
+  });
+  std::thread lateReader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    LibraryGate::Shared section(gate);
+    note("late reader");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release.store(true);
+  const std::thread::id readerThread = reader.get_id();
+  reader.join();
+  reopen.join();
+  lateReader.join();
+
+  EXPECT_EQ(jobThread, readerThread);
+  EXPECT_EQ(log, (std::vector<std::string>{"queued", "reader leaves", "close", "reopen", "late reader"}));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ function loadScripted(cwd = process.cwd()) {
         throw new Error(`scenario refused: ${lastError()}`);
       }
     },
-    // {calls: [[name, ...args]], overlaps, maxInside}
+    // {calls: [[name, ...args]], overlaps, maxInside, inside}
     journal: () => JSON.parse(journal()),
     // The calls other than GetReading, the ones most tests look at.
     calls: () => JSON.parse(journal()).calls.filter((call) => call[0] !== 'GetReading'),

@@ -1,0 +1,188 @@
+'use strict';
+// deInit and environment teardown: deInit never waits for the library, a
+// pass stops at the next device once its instance is closed and goes back to
+// wait as the same request, and a Worker that ends makes no further passes.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { inChild } = require('./support/child');
+
+const READING = { kind: 1, index: 0, value: 1.5, label: 'T' };
+const DOCUMENT = '{"A":{"T":1.5},"B":{"T":1.5}}';
+const DEVICES = [{ name: 'A', readings: [READING] }, { name: 'B', readings: [READING] }];
+
+test('deInit returns while another call is inside the library; the close follows it', async (t) => {
+  const cases = [
+    {
+      name: "during another instance's slow open",
+      scenario: { devices: DEVICES, delayMicros: { OpenMonitor: 1500000 } },
+      busy: 'OpenMonitor',
+    },
+    {
+      name: 'during a slow reading call',
+      scenario: { devices: [{ name: 'A', readings: [{ ...READING, delayMicros: 1500000 }] }, DEVICES[1]] },
+      busy: 'GetReading',
+    },
+  ];
+  for (const { name, scenario, busy } of cases) {
+    await t.test(name, async () => {
+      const outcome = await inChild(async ({ senscope, stub, until }, { scenario, busy }) => {
+        stub.configure({ devices: scenario.devices });
+        const closing = new senscope();
+        await closing.init(1);
+        stub.configure(scenario);
+        stub.reset();
+        const work = busy === 'OpenMonitor' ? new senscope().init(2) : closing.status();
+        await until(() => stub.journal().calls.some((call) => call[0] === busy && (busy !== 'GetReading' || call[1] === 1)));
+        const started = process.hrtime.bigint();
+        const returned = closing.deInit();
+        const blockedMs = Number(process.hrtime.bigint() - started) / 1e6;
+        const atReturn = stub.journal();
+        const isInited = closing.isInited();
+        const closes = (calls) => calls.filter((call) => call[0] === 'CloseMonitor').length;
+        const closedAtReturn = closes(atReturn.calls);
+        if (busy === 'OpenMonitor') await work;
+        await until(() => closes(stub.calls()) > closedAtReturn);
+        const { calls, overlaps } = stub.journal();
+        return {
+          returned,
+          isInited,
+          blockedMs,
+          insideAtReturn: atReturn.inside,
+          closedAtReturn,
+          overlaps,
+          lastCall: calls[calls.length - 1][0],
+        };
+      }, { args: { scenario, busy } });
+      assert.equal(outcome.returned, true);
+      assert.equal(outcome.isInited, false);
+      // deInit did not wait for the busy call: it was still inside when deInit
+      // returned, and the close had not run yet.
+      assert.equal(outcome.insideAtReturn, 1);
+      assert.equal(outcome.closedAtReturn, busy === 'OpenMonitor' ? 1 : 0);
+      assert.ok(outcome.blockedMs < 500, `deInit blocked for ${outcome.blockedMs} ms`);
+      assert.equal(outcome.overlaps, 0);
+      assert.equal(outcome.lastCall, 'CloseMonitor');
+    });
+  }
+});
+
+test('a running pass stops at the next device after deInit and restarts after the next init', async () => {
+  const outcome = await inChild(async ({ inspect, stub, until, settledWithin }, { devices }) => {
+    const { senscope } = inspect;
+    const slowFirst = [{ ...devices[0], readings: [{ ...devices[0].readings[0], delayMicros: 300000 }] }, devices[1]];
+    stub.configure({ devices: slowFirst });
+    const instance = new senscope();
+    await instance.init(1);
+    stub.reset();
+    const status = instance.status();
+    await until(() => stub.journal().calls.some((call) => call[0] === 'GetReading'));
+    instance.deInit();
+    await until(() => stub.calls().some((call) => call[0] === 'CloseMonitor'));
+    const whileClosed = await settledWithin(status, 200);
+    const afterClose = stub.journal().calls;
+    const closeAt = afterClose.findIndex((call) => call[0] === 'CloseMonitor');
+    const waiting = inspect.inspect(instance).waiting;
+    stub.configure({ devices });
+    await instance.init(1);
+    const text = await status;
+    return {
+      whileClosed,
+      waiting,
+      // Calls after the close, before the next init: none.
+      afterCloseCalls: afterClose.slice(closeAt + 1).map((call) => call[0]),
+      readDevicesBeforeClose: [...new Set(afterClose.slice(0, closeAt)
+        .filter((call) => call[0] === 'RefreshDevice').map((call) => call[1]))],
+      text,
+    };
+  }, { args: { devices: DEVICES } });
+  assert.deepEqual(outcome, {
+    whileClosed: 'pending',
+    waiting: 1,
+    afterCloseCalls: [],
+    readDevicesBeforeClose: [0],
+    text: DOCUMENT,
+  });
+});
+
+test('an init asked for before a deInit does not leave the instance initialised', async () => {
+  const outcome = await inChild(async ({ senscope, stub, until }) => {
+    stub.configure({ delayMicros: { OpenMonitor: 300000 } });
+    const instance = new senscope();
+    await instance.init(1);
+    stub.reset();
+    const reinit = instance.init(2);
+    await until(() => stub.calls().some((call) => call[0] === 'OpenMonitor'));
+    instance.deInit();
+    return { reinit: await reinit, isInited: instance.isInited(), calls: stub.calls() };
+  });
+  // The first init's success made deInit close; the second's open was in
+  // progress, so the close waits for it and comes last.
+  assert.deepEqual(outcome, {
+    reinit: false,
+    isInited: false,
+    calls: [['CloseMonitor'], ['OpenMonitor', 2], ['CloseMonitor']],
+  });
+});
+
+// Each case runs a Worker whose requests are in flight, starts terminating
+// it once `ready` holds in the journal, and returns the calls the library saw
+// after termination began.
+function terminateWhile({ scenario, workerSource, ready, poolSize }) {
+  return inChild(async ({ stub, until }, { scenario, workerSource, ready }) => {
+    const { Worker } = require('worker_threads');
+    stub.configure(scenario);
+    stub.reset();
+    const worker = new Worker(workerSource, { eval: true, workerData: process.env.SENSCOPE_PACKAGE });
+    const isReady = new Function('journal', `return ${ready};`);
+    await until(() => isReady(stub.journal()));
+    const before = stub.journal().calls.length;
+    const code = await worker.terminate();
+    const after = stub.journal().calls.slice(before);
+    const count = (name) => after.filter((call) => call[0] === name).length;
+    return { code, counts: { GetDeviceCount: count('GetDeviceCount'), GetReading: count('GetReading') } };
+  }, {
+    args: { scenario, workerSource, ready },
+    env: { SENSCOPE_PACKAGE: require.resolve('..'), UV_THREADPOOL_SIZE: String(poolSize) },
+  });
+}
+
+test('terminating a Worker while an init is in flight resumes none of its waiting requests', async () => {
+  const outcome = await terminateWhile({
+    scenario: { devices: DEVICES, delayMicros: { OpenMonitor: 400000 } },
+    workerSource: `
+      const { workerData } = require('worker_threads');
+      const { senscope } = require(workerData);
+      const instance = new senscope();
+      for (let i = 0; i < 20; i += 1) { instance.status(); instance.details(); }
+      instance.init(1);
+      setInterval(() => {}, 1000);
+    `,
+    ready: "journal.calls.some((call) => call[0] === 'OpenMonitor')",
+    poolSize: 4,
+  });
+  assert.equal(outcome.code, 1);
+  assert.deepEqual(outcome.counts, { GetDeviceCount: 0, GetReading: 0 });
+});
+
+test('terminating a Worker skips the passes still queued on the pool', async () => {
+  // Two pool threads, ten passes of about 0.2 s each: the two running passes
+  // end, and the one or two that the threads pick up before the first
+  // completion reaches the Worker's thread may still run; the rest make no
+  // library call.
+  const outcome = await terminateWhile({
+    // One reading call of 0.2 s makes each pass last that long on every
+    // platform, whatever the granularity of short sleeps there.
+    scenario: { devices: [{ name: 'A', readings: [{ ...READING, delayMicros: 200000 }] }] },
+    workerSource: `
+      const { workerData } = require('worker_threads');
+      const { senscope } = require(workerData);
+      const instance = new senscope();
+      instance.init(1).then(() => { for (let i = 0; i < 10; i += 1) instance.status(); });
+      setInterval(() => {}, 1000);
+    `,
+    ready: "journal.calls.filter((call) => call[0] === 'GetDeviceCount').length >= 2",
+    poolSize: 2,
+  });
+  assert.equal(outcome.code, 1);
+  assert.ok(outcome.counts.GetDeviceCount <= 3, `${outcome.counts.GetDeviceCount} passes started after terminate`);
+});
