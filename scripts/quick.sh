@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs the main job or the tests:
-#   bash scripts/quick.sh start    the demonstration
+#   bash scripts/quick.sh start    the main job: this machine's sensors (npm start)
 #   bash scripts/quick.sh test     every Linux test
 # Installs the Debian build packages that are missing (as root, or through
 # sudo), then the npm dependencies, which builds the native code.

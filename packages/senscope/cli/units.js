@@ -1,0 +1,36 @@
+'use strict';
+// The unit of a reading, told by its label: the Linux library ends each label
+// with the quantity it measures ("Core 0 Load", "Fan CPU", "Used Memory").
+// The last such word counts; numbers after it ("Temperature 2") are passed
+// over. Labels with none of these words are shown without a unit.
+const QUANTITY_UNITS = {
+  Temperature: '°C', Voltage: 'V', Current: 'A', Power: 'W', Fan: 'RPM', Clock: 'MHz',
+  Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GB', Swap: 'GB', Energy: 'Wh',
+};
+
+function unitOf(label) {
+  const words = label.split(/\s+/);
+  for (let i = words.length - 1; i >= 0; i--) {
+    if (Object.prototype.hasOwnProperty.call(QUANTITY_UNITS, words[i])) return QUANTITY_UNITS[words[i]];
+  }
+  return '';
+}
+
+// Decimal places per unit; rates are scaled to the unit that suits them.
+const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GB: 2, Wh: 2 };
+const RATE_STEPS = [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]];
+
+// [text, unit] for a value of the status document.
+function formatValue(value, unit) {
+  if (typeof value === 'string') return [value, ''];
+  if (typeof value !== 'number') return ['n/a', unit];
+  if (unit === 'MB/s') {
+    let step = RATE_STEPS[0];
+    for (const candidate of RATE_STEPS) if (Math.abs(value) >= candidate[0]) step = candidate;
+    return [(value / step[0]).toFixed(step[2]), step[1]];
+  }
+  if (unit in DECIMALS) return [value.toFixed(DECIMALS[unit]), unit];
+  return [String(Number(value.toFixed(3))), unit];
+}
+
+module.exports = { unitOf, formatValue };

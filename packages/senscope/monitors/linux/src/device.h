@@ -1,0 +1,61 @@
+#pragma once
+// One device of the registry: a fixed list of readings found at open, and the
+// values of its last refresh. GetReading only ever looks at those values, so a
+// status pass never waits on a file in the middle of a device.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "reading_kinds.h"
+#include "reading_record.h"
+
+namespace senscope::linux_monitor {
+
+using Values = std::vector<std::optional<double>>;
+
+class Device {
+ public:
+  explicit Device(std::string name) : name_(std::move(name)) {}
+  virtual ~Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  const std::string& name() const { return name_; }
+  void rename(std::string name) { name_ = std::move(name); }
+  std::size_t readingCount() const { return readings_.size(); }
+
+  // Reads the device's sources once and publishes what they gave.
+  void refresh();
+  // Fills the record and answers true when the reading at index has this
+  // kind and its last refresh gave it a value.
+  bool reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const;
+
+ protected:
+  // Adds a reading at open and answers its index, or nothing once the device
+  // holds as many readings as a status pass asks for. Labels are made unique
+  // under the key the status document will give them.
+  std::optional<std::size_t> add(Kind kind, const std::string& label, const char* unit);
+  // Fills values (one per reading, all empty on entry) from the sources.
+  // Refreshes of one device never run at the same time, so an implementation
+  // may keep state from one sample to the next.
+  virtual void sample(Values& values) = 0;
+
+ private:
+  struct Reading {
+    Kind kind;
+    std::string label;
+    const char* unit;
+  };
+
+  std::string name_;
+  std::vector<Reading> readings_;
+  std::set<std::string> keys_;  // the document keys of readings_
+  std::mutex refreshing_;
+  mutable std::mutex publishing_;
+  Values published_;
+};
+
+}  // namespace senscope::linux_monitor

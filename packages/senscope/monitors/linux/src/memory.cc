@@ -1,0 +1,95 @@
+// Memory and swap from /proc/meminfo, in GB (2^30 bytes) and percent.
+#include <cstdio>
+#include <memory>
+
+#include "proc_parsers.h"
+#include "sources.h"
+
+namespace senscope::linux_monitor {
+
+namespace {
+
+constexpr const char* kMemInfoFile = "proc/meminfo";
+constexpr double kGbPerKb = 1.0 / (1024.0 * 1024.0);
+
+// MemAvailable came with Linux 3.14; before it, free plus caches is the estimate.
+std::optional<std::uint64_t> availableKb(const std::map<std::string, std::uint64_t>& info) {
+  if (auto it = info.find("MemAvailable"); it != info.end()) return it->second;
+  std::uint64_t sum = 0;
+  for (const char* key : {"MemFree", "Buffers", "Cached"}) {
+    auto it = info.find(key);
+    if (it == info.end()) return std::nullopt;
+    sum += it->second;
+  }
+  return sum;
+}
+
+class MemoryDevice : public Device {
+ public:
+  MemoryDevice(const RootFolder& root, bool withSwap) : Device("Memory"), root_(root) {
+    memory_ = addPart("Memory");
+    if (withSwap) swap_ = addPart("Swap");
+  }
+
+ protected:
+  void sample(Values& values) override {
+    const std::optional<std::string> text = root_.read(kMemInfoFile);
+    if (!text) return;
+    const auto info = parseMemInfo(*text);
+    const auto find = [&](const char* key) -> std::optional<std::uint64_t> {
+      auto it = info.find(key);
+      return it == info.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+    };
+    fill(memory_, find("MemTotal"), availableKb(info), values);
+    if (swap_) fill(*swap_, find("SwapTotal"), find("SwapFree"), values);
+  }
+
+ private:
+  struct Part {
+    std::optional<std::size_t> total, used, available, load;
+  };
+
+  Part addPart(const std::string& what) {
+    return Part{add(kOther, "Total " + what, "GB"), add(kOther, "Used " + what, "GB"),
+                add(kOther, "Available " + what, "GB"), add(kLoad, what + " Load", "%")};
+  }
+
+  static void fill(const Part& part, std::optional<std::uint64_t> totalKb,
+                   std::optional<std::uint64_t> availableKb, Values& values) {
+    if (!totalKb) return;
+    const auto set = [&](const std::optional<std::size_t>& index, double value) {
+      if (index) values[*index] = value;
+    };
+    set(part.total, *totalKb * kGbPerKb);
+    if (!availableKb || *availableKb > *totalKb) return;
+    const std::uint64_t usedKb = *totalKb - *availableKb;
+    set(part.available, *availableKb * kGbPerKb);
+    set(part.used, usedKb * kGbPerKb);
+    if (*totalKb > 0) set(part.load, 100.0 * static_cast<double>(usedKb) / static_cast<double>(*totalKb));
+  }
+
+  RootFolder root_;
+  Part memory_;
+  std::optional<Part> swap_;
+};
+
+}  // namespace
+
+void addMemory(const RootFolder& root, Registry& registry) {
+  const std::optional<std::string> text = root.read(kMemInfoFile);
+  const auto info = text ? parseMemInfo(*text) : std::map<std::string, std::uint64_t>{};
+  const auto total = info.find("MemTotal");
+  if (total == info.end()) {
+    registry.sourceMissing("/proc/meminfo", "memory");
+    return;
+  }
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f GB", total->second * kGbPerKb);
+  registry.machineFact("Memory", size);
+  const auto swap = info.find("SwapTotal");
+  const bool withSwap = swap != info.end() && swap->second > 0;
+  registry.sourceFound("/proc/meminfo", withSwap ? "memory and swap" : "memory (no swap)");
+  registry.add(std::make_unique<MemoryDevice>(root, withSwap));
+}
+
+}  // namespace senscope::linux_monitor

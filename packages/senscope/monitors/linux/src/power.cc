@@ -1,0 +1,59 @@
+// Batteries and other power supplies under /sys/class/power_supply.
+#include <memory>
+
+#include "file_readings.h"
+#include "sources.h"
+
+namespace senscope::linux_monitor {
+
+namespace {
+
+struct SupplyFile {
+  const char* file;
+  Kind kind;
+  const char* label;
+  const char* unit;
+  double divisor;  // power_supply writes µV, µA, µW, µWh and tenths of °C
+};
+
+constexpr SupplyFile kSupplyFiles[] = {
+    {"voltage_now", kVoltage, "Voltage", "V", 1e6},
+    {"temp", kTemperature, "Temperature", "°C", 10},
+    {"current_now", kCurrent, "Current", "A", 1e6},
+    {"power_now", kPower, "Power", "W", 1e6},
+    {"capacity", kLoad, "Charge Level", "%", 1.0},
+    {"energy_now", kOther, "Remaining Energy", "Wh", 1e6},
+    {"energy_full", kOther, "Full Charge Energy", "Wh", 1e6},
+};
+
+std::optional<double> isCharging(std::string_view text) {
+  const std::string_view status = trim(firstLine(text));
+  if (status.empty()) return std::nullopt;
+  return status == "Charging" ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+void addPowerSupplies(const RootFolder& root, Registry& registry) {
+  const std::string classFolder = "sys/class/power_supply";
+  int supplies = 0;
+  for (const std::string& supply : root.list(classFolder)) {
+    const std::string folder = classFolder + "/" + supply;
+    const std::string type = root.readLine(folder + "/type").value_or("");
+    auto device = std::make_unique<FileReadingsDevice>(
+        (type == "Battery" ? "Battery " : "Power Supply ") + supply, root);
+    if (root.exists(folder + "/online")) device->addFlag("Online", folder + "/online");
+    if (root.exists(folder + "/status")) device->addParsed(kOther, "Charging", kYesNo, folder + "/status", isCharging);
+    for (const SupplyFile& f : kSupplyFiles) {
+      const std::string file = folder + "/" + f.file;
+      if (root.exists(file)) device->addNumber(f.kind, f.label, f.unit, file, f.divisor);
+    }
+    if (device->readingCount() == 0) continue;
+    ++supplies;
+    registry.add(std::move(device));
+  }
+  if (supplies == 0) registry.sourceMissing("/" + classFolder, "batteries and power supplies");
+  else registry.sourceFound("/" + classFolder, std::to_string(supplies) + " power supplies");
+}
+
+}  // namespace senscope::linux_monitor

@@ -1,0 +1,31 @@
+#pragma once
+// Small, allocation-light helpers for the text that sysfs and procfs files hold.
+// None of them trusts its input: every parse answers "nothing" for garbage.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace senscope::linux_monitor {
+
+std::string_view trim(std::string_view text);
+std::string_view firstLine(std::string_view text);
+std::vector<std::string_view> splitLines(std::string_view text);
+std::vector<std::string_view> splitWords(std::string_view text);
+
+// A whole field as a finite number or an unsigned integer, blanks around it
+// allowed; nothing for anything else.
+std::optional<double> parseNumber(std::string_view text);
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+
+// Orders names with embedded numbers by their value: cpu2 before cpu10.
+bool naturalLess(const std::string& a, const std::string& b);
+
+// "cpu12" with prefix "cpu" gives 12; nothing when the rest is not a number.
+std::optional<int> numberAfter(std::string_view text, std::string_view prefix);
+
+// Cuts text to at most limit bytes without splitting a UTF-8 sequence.
+std::string_view clipUtf8(std::string_view text, std::size_t limit);
+
+}  // namespace senscope::linux_monitor

@@ -1,0 +1,185 @@
+'use strict';
+// The Linux monitoring library, through the addon, against fake sysfs and
+// procfs trees: the documents it gives, exactly, and what it survives.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { inChild } = require('./support/child');
+const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree } = require('./support/linux');
+
+// In a child whose current directory holds the library: init, then one
+// status pass per step; before a step's pass, the files of its overlay tree
+// are copied over the root. Returns { inited, details, documents }.
+function runLibrary(root, steps, extraEnv = {}) {
+  return inChild(async ({ senscope }, { libraryDir, root, steps }) => {
+    const fs = require('fs');
+    process.chdir(libraryDir);
+    const monitor = new senscope();
+    const inited = await monitor.init(0x80040);
+    const documents = [];
+    const details = inited ? await monitor.details() : '';
+    for (const overlay of inited ? steps : []) {
+      if (overlay) fs.cpSync(overlay, root, { recursive: true, force: true });
+      documents.push(JSON.parse(await monitor.status()));
+    }
+    monitor.deInit();
+    return { inited, details, documents };
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps } });
+}
+
+// The fixture machine as every refresh shows it, loads and rates aside.
+const machine = (later) => ({
+  'Test CPU 3000': { 'Core 0 Clock': later ? 2900 : 3100, 'Core 1 Clock': later ? 2200 : 1800.5 },
+  Memory: {
+    'Total Memory': 16, 'Used Memory': 12, 'Available Memory': 4, 'Memory Load': 75,
+    'Total Swap': 2, 'Used Swap': 1, 'Available Swap': 1, 'Swap Load': 50,
+  },
+  nct6775: {
+    'Vcore Voltage': 1.104, 'Vcore Voltage Alarm': 'Yes',
+    'SYSTIN Temperature': later ? 46 : 45, 'SYSTIN Temperature Alarm': 'No', 'Temperature 2': 38.5,
+    'Fan CPU': 1180, 'Fan CPU Alarm': 'No', 'Fan 2': 0, 'Fan 2 Fault': 'Yes', 'Rear Fan': 900,
+    'Current 1': 1.5, 'Package Power': 65,
+  },
+  'nvme Example SSD 1TB': { 'Temperature 1': 35.85, 'Temperature 2': 40 },
+  'Sensors Drive: external': { 'Temperature 1': 30 },
+  'Thermal Zones': { 'acpitz Temperature': 27.8 },
+  'Battery BAT0': { Charging: 'Yes', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
+  'Power Supply AC': { Online: 'Yes' },
+  'Disk sda': null,
+  'Network eth0': null,
+});
+
+test('the fixture machine, before and after a second sample', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const later = path.join(fixturesDir, 'linux-machine-later');
+  const { inited, documents } = await runLibrary(root, [null, later, null]);
+  assert.equal(inited, true);
+  const [first, second, third] = documents;
+
+  // The first pass follows open at once: no time has passed for loads and rates.
+  assert.deepEqual(first, machine(false));
+  // The later tree: CPU 180 of 450 jiffies busy (core 0 150 of 250, core 1
+  // 30 of 200); sda 4000 sectors read, 2000 written, 500 ms busy; eth0
+  // 3 MB in, 0.5 MB out; all over 2 s of uptime.
+  const expected = machine(true);
+  Object.assign(expected['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
+  expected['Disk sda'] = { 'Read Rate': 1.024, 'Write Rate': 0.512, Busy: 25 };
+  expected['Network eth0'] = { 'Receive Rate': 1.5, 'Send Rate': 0.25 };
+  assert.deepEqual(second, expected);
+  // No file moved on, and no time passed: the last loads and rates stand.
+  assert.deepEqual(third, expected);
+});
+
+test('the document text keeps the screened-looking hwmon name apart and orders keys by byte', linuxOnly, async () => {
+  const { documents } = await runLibrary(copyTree('linux-machine'), [null, null]);
+  // Renamed, the chip is not screened: the second pass still has it.
+  assert.deepEqual(documents[1]['Sensors Drive: external'], { 'Temperature 1': 30 });
+  assert.deepEqual(Object.keys(documents[0]), Object.keys(documents[0]).sort());
+});
+
+test('passes of several instances at once, while the tree changes under them', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const later = path.join(fixturesDir, 'linux-machine-later');
+  const documents = await inChild(async ({ senscope }, { libraryDir, root, later }) => {
+    const fs = require('fs');
+    process.chdir(libraryDir);
+    const monitors = [new senscope(), new senscope(), new senscope()];
+    for (const monitor of monitors) await monitor.init(0);
+    const passes = [];
+    for (let round = 0; round < 4; round++) passes.push(...monitors.map((monitor) => monitor.status()));
+    fs.cpSync(later, root, { recursive: true, force: true });
+    const texts = await Promise.all(passes);
+    return texts.map((text) => JSON.parse(text));
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root }, args: { libraryDir: linuxLibraryDir, root, later } });
+  // Each pass sees one tree or the other for each file it reads; every
+  // reading it gives is one of the two trees' values.
+  const before = machine(false);
+  const after = machine(true);
+  for (const doc of documents) {
+    assert.deepEqual(Object.keys(doc), Object.keys(after).sort());
+    for (const [device, readings] of Object.entries(doc)) {
+      for (const [label, value] of Object.entries(readings || {})) {
+        const known = [before[device] && before[device][label], after[device] && after[device][label]];
+        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number');
+        else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
+      }
+    }
+  }
+});
+
+test('details: the machine and the sources found and not found', linuxOnly, async () => {
+  const { details } = await runLibrary(copyTree('linux-machine'), []);
+  for (const line of [
+    'Kernel: Linux 6.1.0-test',
+    'CPU: Test CPU 3000, 2 logical processors',
+    'Memory: 16.0 GB',
+    '  /proc/stat: load of 2 processors',
+    '  cpufreq: clock of 1 processors',
+    '  /proc/cpuinfo: clock of 1 processors',
+    '  /sys/class/hwmon: 3 hwmon chips (nct6775, nvme Example SSD 1TB, Sensors Drive: external)',
+    '  /proc/diskstats: disks sda',
+    '  /proc/net/dev: interfaces eth0',
+  ]) {
+    assert.ok(details.split('\n').includes(line), `details lack "${line}":\n${details}`);
+  }
+});
+
+test('a tree with only /proc/stat: the CPU by its load, every other source noted as missing', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  for (const entry of fs.readdirSync(root)) fs.rmSync(path.join(root, entry), { recursive: true });
+  fs.mkdirSync(path.join(root, 'proc'));
+  fs.copyFileSync(path.join(fixturesDir, 'linux-machine', 'proc', 'stat'), path.join(root, 'proc', 'stat'));
+  const { documents, details } = await runLibrary(root, [null]);
+  assert.deepEqual(documents, [{ CPU: null }]);
+  for (const missing of ['/proc/cpuinfo (CPU model and clock)', '/proc/meminfo (memory)',
+    '/sys/class/hwmon (hwmon chips)', '/sys/class/thermal (thermal zones)',
+    '/sys/class/power_supply (batteries and power supplies)', '/proc/diskstats (disks)',
+    '/proc/net/dev (network interfaces)', '/sys/devices/system/cpu/cpu*/cpufreq (CPU clock)']) {
+    assert.ok(details.includes(`  ${missing}\n`), `details lack "${missing}":\n${details}`);
+  }
+});
+
+test('open fails when the root folder does not exist', linuxOnly, async () => {
+  const { inited } = await runLibrary(path.join(fixturesDir, 'no-such-tree'), []);
+  assert.equal(inited, false);
+});
+
+test('garbage in every file, and a link to an endless device: no crash, and nothing made up', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const garbage = Buffer.from('\xff\x00cpu cpu0 : -1 99999999999999999999999 nan inf\n:\n\n', 'latin1');
+  const files = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else files.push(full);
+    }
+  };
+  walk(root);
+  // Open sees the good tree; the second refresh meets garbage in every file.
+  const broken = copyTree('linux-machine');
+  for (const file of files) {
+    const relative = path.relative(root, file);
+    fs.writeFileSync(path.join(broken, relative), garbage);
+  }
+  const { documents } = await runLibrary(root, [null, broken]);
+  // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
+  assert.deepEqual(documents[1], {
+    'Test CPU 3000': null, Memory: null, nct6775: null, 'nvme Example SSD 1TB': null,
+    'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No' },
+    'Power Supply AC': null, 'Disk sda': null, 'Network eth0': null,
+  });
+
+  // Garbage from the start, and /proc/stat a link to a device that never
+  // ends: open finds what little parses, and still opens.
+  fs.rmSync(path.join(broken, 'proc', 'stat'));
+  fs.symlinkSync('/dev/zero', path.join(broken, 'proc', 'stat'));
+  const { inited, documents: fromGarbage } = await runLibrary(broken, [null, null]);
+  assert.equal(inited, true);
+  for (const doc of fromGarbage) {
+    for (const device of Object.values(doc || {})) {
+      for (const value of Object.values(device || {})) assert.ok(['number', 'string'].includes(typeof value));
+    }
+  }
+});
