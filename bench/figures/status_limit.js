@@ -20,6 +20,14 @@ async function statusPasses(monitor, count) {
   return (now() - start) / count;
 }
 
+// The native loop's own time per pass, one pass per call on a worker
+// thread, so that its passes spread over threads as status passes do.
+async function loopPasses(loop, count) {
+  let total = 0;
+  for (let i = 0; i < count; i++) total += await loop.runOnWorker(1);
+  return total / count;
+}
+
 function randomFill(buffer) {
   return new Promise((resolve, reject) => crypto.randomFill(buffer, (error) => (error ? reject(error) : resolve())));
 }
@@ -54,7 +62,7 @@ runFigure(async ({ quick }) => {
     }
     const timed = {
       status: (count) => statusPasses(monitor, count),
-      loop: async (count) => loop.run(count) / count,
+      loop: (count) => loopPasses(loop, count),
       roundTrip: poolRoundTrips,
     };
     for (const [name, timeEach] of Object.entries(timed)) {
