@@ -1,27 +1,67 @@
 #!/usr/bin/env node
-// Runs the benchmarks side by side and reports each gated case as a ratio of
-// the direct call on the same number of threads.
+// npm run bench [-- --quick] [-- --json] [-- --only 1,5]
+//
+// Runs each figure in a process of its own, one after another, and prints
+// one table (or, with --json, the same figures as JSON). Every comparison in
+// a figure is measured side by side in that process, interleaved and
+// repeated; rows give the median and the range of the repetitions. --quick
+// runs fewer and shorter repetitions.
 'use strict';
-const { execFileSync } = require('child_process');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const paths = require('./lib/paths');
+const { describeMachine } = require('./lib/machine');
+const { formatTable } = require('./lib/table');
 
-const binary = path.resolve(__dirname, '..', 'build', 'linux-x64', 'bench', 'library_gate_bench');
-if (!fs.existsSync(binary)) {
-  console.error('library_gate_bench is not built: install libbenchmark-dev, then npm run build');
+const FIGURES = [
+  { number: 1, title: 'Status pass against its limit (native loop + pool round trip)', script: 'status_limit.js' },
+  { number: 2, title: 'Concurrency: passes per second, 8 × 50 readings', script: 'concurrency.js' },
+  { number: 3, title: 'Settle latency: OpenMonitor return → first call of the waiting pass', script: 'settle.js' },
+  { number: 4, title: 'Pool use: fs.stat latency while requests wait for init', script: 'pool_use.js' },
+  { number: 5, title: 'getBuffer', script: 'get_buffer.js' },
+  { number: 6, title: 'The real machine: Linux monitoring library against systeminformation', script: 'linux_machine.js',
+    folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
+  { number: 7, title: 'Memory: RSS after GC', script: 'memory.js' },
+];
+
+const args = process.argv.slice(2);
+const quick = args.includes('--quick');
+const json = args.includes('--json');
+const onlyAt = args.indexOf('--only');
+const only = onlyAt >= 0 ? new Set(args[onlyAt + 1].split(',').map(Number)) : null;
+
+const needed = [paths.libraryIn(paths.instantFolder), paths.nativeLoop];
+const missing = needed.filter((file) => !fs.existsSync(file));
+if (missing.length) {
+  console.error(`not built: ${missing.join(', ')}; run npm run build`);
   process.exit(2);
 }
-const report = JSON.parse(execFileSync(binary, ['--benchmark_format=json',
-  '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' }));
 
-const medians = new Map();
-for (const run of report.benchmarks) {
-  if (run.aggregate_name !== 'median') continue;
-  medians.set(run.run_name, run.cpu_time);
+function judge(row) {
+  if (!row.aim || row.median === undefined) return row;
+  const met = row.aim.atMost !== undefined ? row.median <= row.aim.atMost : row.median >= row.aim.atLeast;
+  return { ...row, met };
 }
-for (const [name, time] of medians) {
-  if (!name.startsWith('gatedCall')) continue;
-  const direct = medians.get(name.replace('gatedCall', 'directCall'));
-  console.log(`${name}: ${time.toFixed(1)} ns per call, ${(time / direct).toFixed(2)}x the direct call` +
-    ` (${direct.toFixed(1)} ns)`);
+
+// The figure's rows, or one failed row with the end of its error output.
+function runFigure(figure) {
+  const env = { ...process.env };
+  delete env.UV_THREADPOOL_SIZE;  // every figure runs on the default pool
+  const child = spawnSync(process.execPath,
+    ['--expose-gc', path.join(__dirname, 'figures', figure.script), ...(quick ? ['--quick'] : [])],
+    { cwd: figure.folder ? figure.folder() : paths.instantFolder, env, encoding: 'utf8', maxBuffer: 16 << 20 });
+  const lastLine = (child.stdout || '').trim().split('\n').pop();
+  if (child.status === 0 && lastLine) return JSON.parse(lastLine).rows.map(judge);
+  const reason = (child.stderr || String(child.error || `exit ${child.status}`)).trim().split('\n').slice(0, 3).join(' | ');
+  return [{ figure: figure.number, label: figure.title, failed: reason }];
 }
+
+const report = { date: new Date().toISOString(), quick, machine: describeMachine(), figures: [] };
+for (const figure of FIGURES) {
+  if (only && !only.has(figure.number)) continue;
+  if (!json) process.stderr.write(`figure ${figure.number} ...\n`);
+  report.figures.push({ number: figure.number, title: figure.title, rows: runFigure(figure) });
+}
+console.log(json ? JSON.stringify(report, null, 2) : formatTable(report));
+process.exit(report.figures.some((figure) => figure.rows.some((row) => row.failed)) ? 1 : 0);
