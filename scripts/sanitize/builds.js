@@ -88,8 +88,12 @@ function stageTree(kind) {
   // Test helpers the packages' suites share.
   fs.rmSync(path.join(tree, 'test'), { recursive: true, force: true });
   fs.cpSync(path.join(root, 'test'), path.join(tree, 'test'), { recursive: true });
-  const modules = path.join(tree, 'node_modules');
-  if (!fs.existsSync(modules)) fs.symlinkSync(path.join(root, 'node_modules'), modules, 'dir');
+  // The dependencies, and the scripts the suites use (the declaration
+  // checks), hold no binary of ours: linked, not copied.
+  for (const shared of ['node_modules', 'scripts']) {
+    const link = path.join(tree, shared);
+    if (!fs.existsSync(link)) fs.symlinkSync(path.join(root, shared), link, 'dir');
+  }
   return tree;
 }
 

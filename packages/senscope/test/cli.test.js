@@ -199,11 +199,16 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
     }, 10);
     // The command runs in the pseudo-terminal of script(1); a Ctrl-C typed
     // into it reaches the command as SIGINT, and script exits with its code.
-    const command = [process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
+    // Libraries preloaded into this host (the sanitizer runs) go to the
+    // command only: script(1) itself crashes under some of them.
+    const preload = process.env.LD_PRELOAD ? ['env', `LD_PRELOAD=${process.env.LD_PRELOAD}`] : [];
+    const command = [...preload, process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
       .map((word) => `'${word.replace(/'/g, `'\\''`)}'`).join(' ');
     const run = (extra) => new Promise((resolve) => {
+      const env = cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', ...extra });
+      delete env.LD_PRELOAD;
       const child = spawn('script', ['-qec', command, '/dev/null'],
-        { env: cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', ...extra }), stdio: ['pipe', 'pipe', 'pipe'] });
+        { env, stdio: ['pipe', 'pipe', 'pipe'] });
       let stdout = '';
       let typed = false;
       child.stdout.on('data', (chunk) => {

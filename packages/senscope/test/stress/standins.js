@@ -3,7 +3,7 @@
 // set it up, and how many times a close or open met another call inside it.
 const path = require('path');
 const { loadScripted } = require('../support/scripted');
-const { variantDir, libraryFile } = require('../support/paths');
+const { variantDir, misbehavingDir, libraryFile } = require('../support/paths');
 
 // A board with readings of every rule, a device excluded after the first
 // pass, a details text, and calls slow enough for overlaps to show.
@@ -43,7 +43,7 @@ const standins = {
     },
   },
   misbehaving: {
-    dir: () => path.join(variantDir('full'), '..', '..', 'misbehaving'),
+    dir: () => misbehavingDir,
     watch() {
       const koffi = require('koffi');
       const lib = koffi.load(path.resolve('lib', libraryFile));

@@ -17,5 +17,7 @@ module.exports = {
   variantDir: (variant) => (variant === 'full'
     ? path.join(prebuildDir, 'monitors', 'scripted')
     : path.join(buildDir, 'monitors', 'scripted', variant)),
+  // A folder whose lib/ holds the misbehaving stand-in of the stress run.
+  misbehavingDir: path.join(buildDir, 'monitors', 'misbehaving'),
   libraryFile,
 };
