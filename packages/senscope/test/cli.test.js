@@ -199,13 +199,17 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
     }, 10);
     // The command runs in the pseudo-terminal of script(1); a Ctrl-C typed
     // into it reaches the command as SIGINT, and script exits with its code.
+    // script(1) starts the command through $SHELL -c, and a shell that stays
+    // as the command's parent (dash does) is in the same foreground group:
+    // it dies of the SIGINT the command handles. So the shell is fixed and
+    // replaces itself with the command.
     // Libraries preloaded into this host (the sanitizer runs) go to the
     // command only: script(1) itself crashes under some of them.
     const preload = process.env.LD_PRELOAD ? ['env', `LD_PRELOAD=${process.env.LD_PRELOAD}`] : [];
-    const command = [...preload, process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
+    const command = 'exec ' + [...preload, process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
       .map((word) => `'${word.replace(/'/g, `'\\''`)}'`).join(' ');
     const run = (extra) => new Promise((resolve) => {
-      const env = cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', ...extra });
+      const env = cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', SHELL: '/bin/sh', ...extra });
       delete env.LD_PRELOAD;
       const child = spawn('script', ['-qec', command, '/dev/null'],
         { env, stdio: ['pipe', 'pipe', 'pipe'] });
