@@ -202,7 +202,10 @@ test('terminating a Worker while an init is in flight resumes none of its waitin
   assert.deepEqual(outcome.counts, { GetDeviceCount: 0, GetReading: 0 });
 });
 
-test('terminating a Worker skips the passes still queued on the pool', async () => {
+// Deno starts every Node-API work item on a thread of its own at once, so no
+// pass is left queued there.
+test('terminating a Worker skips the passes still queued on the pool',
+  skipIn({ deno: reasons.poolSizeIgnored }), async () => {
   // Two pool threads, ten passes of about 0.2 s each: the two running passes
   // end, and the one or two that the threads pick up before the first
   // completion reaches the Worker's thread may still run; the rest make no
