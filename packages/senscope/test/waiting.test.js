@@ -7,7 +7,10 @@ const assert = require('node:assert/strict');
 const { inChild } = require('./support/child');
 const { skipIn, reasons } = require('./support/hosts');
 
-const smallPool = skipIn({ bun: reasons.poolSizeIgnored, deno: reasons.poolSizeIgnored });
+// Cases that shrink the pool: Deno ignores UV_THREADPOOL_SIZE, and Bun
+// honours it from 2 threads up.
+const onePool = skipIn({ bun: reasons.noPoolOfOne, deno: reasons.poolSizeIgnored });
+const twoPool = skipIn({ deno: reasons.poolSizeIgnored });
 
 const DEVICE = { name: 'Board', readings: [{ kind: 1, index: 0, value: 1.5, label: 'T' }] };
 const DOCUMENT = '{"Board":{"T":1.5}}';
@@ -60,7 +63,7 @@ test('requests made after deInit wait for the next successful init', async () =>
   assert.deepEqual(outcome, { first: DOCUMENT, whileClosed: 'pending', later: [DOCUMENT, 'again'] });
 });
 
-test('a request queued just before a deInit goes back to wait', smallPool, async () => {
+test('a request queued just before a deInit goes back to wait', onePool, async () => {
   // One pool thread, held by another instance's slow open: the status request
   // of an initialised instance queues behind it, deInit comes meanwhile, and
   // its close runs as soon as the open is done. The request then finds its
@@ -100,7 +103,7 @@ test('a request queued just before a deInit goes back to wait', smallPool, async
   });
 });
 
-test('waiting requests hold no pool thread', smallPool, async () => {
+test('waiting requests hold no pool thread', twoPool, async () => {
   const outcome = await inChild(async ({ senscope, stub }, { device }) => {
     const fs = require('fs');
     stub.configure({ devices: [device], details: { text: 'd' } });

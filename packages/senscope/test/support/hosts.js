@@ -9,6 +9,7 @@ const host = typeof globalThis.Deno !== 'undefined' ? 'deno'
 
 const reasons = {
   poolSizeIgnored: 'this host ignores UV_THREADPOOL_SIZE, so the shrunk pool this case relies on is not there',
+  noPoolOfOne: 'this host runs every Node-API work item at once when UV_THREADPOOL_SIZE is 1, so the one-thread pool this case relies on is not there',
   noAsyncHookNames: 'this host fires no async_hooks init events for Node-API async work',
   writableClassMethods: 'this host makes methods defined on a class writable',
   completionExceptionDropped: 'this host drops an exception left pending by a Node-API async completion: no uncaughtException, no error event, the process carries on',
