@@ -2,11 +2,13 @@
 // summary is read back as { passed, failed, skipped, skips: [{ name, reason }] }.
 //
 //   node   node --test --test-reporter=tap FILES   ("# pass N", "ok 3 - name # SKIP reason")
-//   bun    bun test FILES                           (" N pass", " N skip", "(skip) name")
+//   bun    bun test --timeout MS FILES              (" N pass", " N skip", "(skip) name")
 //   deno   deno test --allow-... FILES              ("ok | N passed | N failed | N ignored")
 //
 // Bun's node:test runs only under `bun test`; `deno run` would load the files
-// and run no test at all.
+// and run no test at all. `bun test` also ends any test after 5 s, where Node
+// and Deno set no limit: the type checks alone take longer than that on a
+// loaded two-core machine, so Bun gets the five minutes that a whole suite has.
 'use strict';
 
 const denoPermissions = ['--allow-read', '--allow-env', '--allow-ffi', '--allow-run', '--allow-write', '--allow-sys'];
@@ -14,7 +16,7 @@ const denoPermissions = ['--allow-read', '--allow-env', '--allow-ffi', '--allow-
 function commandLine(kind, files) {
   switch (kind) {
     case 'node': return ['--test', '--test-reporter=tap', ...files];
-    case 'bun': return ['test', ...files];
+    case 'bun': return ['test', '--timeout', String(5 * 60 * 1000), ...files];
     case 'deno': return ['test', ...denoPermissions, ...files];
     default: throw new Error(`unknown host kind ${kind}`);
   }
