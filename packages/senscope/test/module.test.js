@@ -80,8 +80,21 @@ test('methods called on something that is not an instance throw', () => {
   }
 });
 
+// Runs `source` in a Worker that loads the package (its path is workerData),
+// and gives back the one message it posts and its exit code.
+async function inWorker(source) {
+  const worker = new Worker(source, { eval: true, workerData: packageDir });
+  // Listen for the exit at once: it can come before the message is handled.
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
+  const message = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  return { message, code: await exited };
+}
+
 test('a worker thread gets its own class, which works there', async () => {
-  const worker = new Worker(`
+  const { message, code } = await inWorker(`
     const { parentPort, workerData } = require('worker_threads');
     const { senscope } = require(workerData);
     const instance = new senscope();
@@ -91,15 +104,9 @@ test('a worker thread gets its own class, which works there', async () => {
       inited: instance.isInited(),
       deInit: instance.deInit(),
     });
-  `, { eval: true, workerData: packageDir });
-  // Listen for the exit at once: it can come before the message is handled.
-  const exited = new Promise((resolve) => worker.once('exit', resolve));
-  const message = await new Promise((resolve, reject) => {
-    worker.once('message', resolve);
-    worker.once('error', reject);
-  });
+  `);
   assert.deepEqual(message, { keys: ['senscope'], spec: true, inited: false, deInit: true });
-  assert.equal(await exited, 0);
+  assert.equal(code, 0);
 });
 
 test('classes of two environments are distinct', async () => {
@@ -107,7 +114,7 @@ test('classes of two environments are distinct', async () => {
   // the worker's class must make working instances of its own.
   Object.defineProperty(senscope, 'mainMark', { value: true, configurable: true });
   try {
-    const worker = new Worker(`
+    const { message, code } = await inWorker(`
       const { parentPort, workerData } = require('worker_threads');
       const { senscope } = require(workerData);
       const instance = new senscope();
@@ -116,14 +123,9 @@ test('classes of two environments are distinct', async () => {
         own: instance instanceof senscope && Object.getPrototypeOf(instance) === senscope.prototype,
         inited: instance.isInited(),
       });
-    `, { eval: true, workerData: packageDir });
-    const exited = new Promise((resolve) => worker.once('exit', resolve));
-    const message = await new Promise((resolve, reject) => {
-      worker.once('message', resolve);
-      worker.once('error', reject);
-    });
+    `);
     assert.deepEqual(message, { marked: false, own: true, inited: false });
-    assert.equal(await exited, 0);
+    assert.equal(code, 0);
   } finally {
     delete senscope.mainMark;
   }
