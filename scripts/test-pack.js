@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Installs the packed tarballs (dist/, from `npm run pack`) the way a user
-// does, with `npm install --offline` into a fresh project outside the
+// does, with `npm install` from the registry into a fresh project outside the
 // repository whose PATH holds node and npm only (no compiler, cmake or make),
 // then uses them there: require and import, an init and a status pass
 // through the packed stand-in library, and a getBuffer view. The same runs in
@@ -51,19 +51,6 @@ function toolsOnly(dir) {
   return dir;
 }
 
-// The packages' own dependencies must be in the npm cache for an offline
-// install, as on a machine that installed them before. An install from the
-// lockfile fetches tarballs but no registry metadata, so add them here.
-function warmCache() {
-  const lock = require(path.join(root, 'package-lock.json'));
-  for (const pkg of ['senscope', 'memlens']) {
-    for (const name of Object.keys(require(path.join(root, 'packages', pkg, 'package.json')).dependencies || {})) {
-      const { version } = lock.packages[`node_modules/${name}`];
-      execFileSync('npm', ['cache', 'add', `${name}@${version}`], { stdio: ['ignore', 'ignore', 'inherit'] });
-    }
-  }
-}
-
 // A folder for NODE_PATH holding only koffi (the checks' source of native
 // memory), so that nothing else of the repository can be found through it.
 function koffiOnly(dir) {
@@ -91,9 +78,10 @@ async function main() {
   for (const key of ['npm_config_prefix', 'NODE_PATH']) delete env[key];
   report('PATH has no compiler, cmake or make', true, env.PATH);
 
-  warmCache();
-  const installed = run('npm install --offline of both tarballs', 'npm',
-    ['install', '--offline', '--no-audit', '--no-fund', tarball('senscope'), tarball('memlens')],
+  // The registry stays reachable, as for any user: what this proves is that
+  // nothing is compiled, not that nothing is fetched.
+  const installed = run('npm install of both tarballs', 'npm',
+    ['install', '--no-audit', '--no-fund', tarball('senscope'), tarball('memlens')],
     { cwd: project, env });
   if (installed) {
     const userEnv = {
