@@ -11,12 +11,16 @@
  * not follow later changes and whose writes go nowhere else.
  *
  * Both arguments must be Numbers; anything else throws a `TypeError`, with no
- * conversion attempted. An address of 0 with a non-zero length throws a
- * `RangeError`. A negative length throws a `RangeError` with code
- * `ERR_OUT_OF_RANGE`; a length of 2^53 or more, or one longer than the host's
+ * conversion attempted. An address that is not an integer 0 or more, or a
+ * range that ends beyond the user address space (2^47 on x64, 2^48 on arm64),
+ * throws a `RangeError` with code `ERR_OUT_OF_RANGE`. An address of 0 with a
+ * non-zero length throws a `RangeError`. A negative length throws a `RangeError` with code
+ * `ERR_OUT_OF_RANGE`; a length of 2^53 or more, one longer than the whole user
+ * address space, or one longer than the host's
  * largest Buffer, a `RangeError` with code `ERR_BUFFER_TOO_LARGE`.
  *
- * Nothing else is checked, and a mistake crashes the process or corrupts its
+ * Nothing else is checked (an address inside the user address space can still
+ * be unmapped), and a mistake crashes the process or corrupts its
  * memory rather than throwing. The caller promises that:
  * - the `length` bytes from `address` on are allocated and readable when
  *   `getBuffer` is called, and writable if anything will write to the result;
@@ -28,7 +32,7 @@
  * - native code that changes the memory while JavaScript uses it provides its
  *   own synchronisation: `getBuffer` provides none.
  *
- * @param address Address of the first byte, as a Number (a safe integer).
+ * @param address Address of the first byte, as a Number holding an integer.
  * @param length Number of bytes, 0 or more.
  */
 export declare function getBuffer(address: number, length: number): Buffer;

@@ -17,26 +17,47 @@ const extra = [1, 2, 3, 4, 5, 6, 7];
 
 const numberExpected = throws(TypeError, 'A number was expected');
 const nullAddress = throws(RangeError, 'getBuffer: address is 0 (null) but length is not 0');
+const outOfRange = throws(RangeError, undefined, { code: 'ERR_OUT_OF_RANGE' });
+// An address is a Number holding an integer, 0 or more.
+const isAddress = (value) => isNumber(value) && Number.isInteger(value) && value >= 0;
 const bufferOf = (length) => returnsA(`a Buffer of ${length} bytes`,
   (value) => Buffer.isBuffer(value) && value.length === length);
 // Converts as napi_get_value_int64 does: non-finite numbers give 0, fractions
 // are truncated.
 const asInt64 = (value) => (Number.isFinite(value) ? Math.trunc(value) : 0);
 
-// Addresses with length 0 (nothing is read) and with length 16 where the
-// address converts to null; other nonzero addresses with a length would view
-// memory that is not there.
+// What an address gives with length 0, where nothing is read: an empty
+// Buffer for an integer inside the user address space (which ends at 2^47 on
+// x64), a RangeError for any other Number.
+function addressExpectation(value) {
+  if (!isNumber(value)) return numberExpected;
+  return isAddress(value) && value < 2 ** 47 ? bufferOf(0) : outOfRange;
+}
+
+// Addresses with length 0, and with length 16 where the address is 0 or is
+// not an address at all; other addresses with a length would view memory
+// that is not there.
 const addressRows = values.flatMap(([label, value]) => {
   const rows = [{
-    call: `getBuffer(${label}, 0)`, run: () => getBuffer(value, 0),
-    expect: isNumber(value) ? bufferOf(0) : numberExpected,
+    call: `getBuffer(${label}, 0)`, run: () => getBuffer(value, 0), expect: addressExpectation(value),
   }];
   if (!isNumber(value) || asInt64(value) === 0) {
     rows.push({ call: `getBuffer(${label}, 16)`, run: () => getBuffer(value, 16),
-      expect: isNumber(value) ? nullAddress : numberExpected });
+      expect: !isNumber(value) ? numberExpected : isAddress(value) ? nullAddress : outOfRange });
   }
   return rows;
 });
+
+// Addresses that no mapping of a process can have, or ranges that wrap or end
+// beyond the user address space: each once made a view or a copy of memory
+// that is not there, and the process died on the first touch.
+const impossibleRanges = [
+  ['-1', -1, 16], ['-(2^47), the kernel half', -(2 ** 47), 16], ['2^64 - 4096', 2 ** 64 - 4096, 16],
+  ['1e300', 1e300, 16], ['2^53 + 2', 2 ** 53 + 2, 16], ['2^47', 2 ** 47, 0], ['2^47 + 4096', 2 ** 47 + 4096, 16],
+  ['2^47 - 8, past the end', 2 ** 47 - 8, 16], ['1.5', 1.5, 16], ['-0.5', -0.5, 0],
+].map(([label, address, length]) => ({
+  call: `getBuffer(${label}, ${length})`, run: () => getBuffer(address, length), expect: outOfRange,
+}));
 
 // Lengths with a real address. The module refuses them itself, the same way
 // on every host: a negative length before it can reach the host as a
@@ -63,6 +84,11 @@ table('getBuffer arguments', [
   { call: 'getBuffer()', run: () => getBuffer(), expect: numberExpected },
   { call: 'getBuffer(address)', run: () => getBuffer(block.address), expect: numberExpected },
   ...addressRows,
+  ...impossibleRanges,
+  { call: 'getBuffer(2^47 - 4096, 0), the last page', run: () => getBuffer(2 ** 47 - 4096, 0),
+    expect: bufferOf(0) },
+  { call: 'getBuffer(address, 2^47 + 1), longer than user space', run: () => getBuffer(block.address, 2 ** 47 + 1),
+    expect: tooLarge },
   ...lengthRows,
   { call: 'getBuffer(address, -16)', run: () => getBuffer(block.address, -16), expect: negative },
   { call: 'getBuffer(address, -(2^53))', run: () => getBuffer(block.address, -(2 ** 53)),

@@ -83,11 +83,11 @@ describe('arguments', () => {
     });
   }
 
-  // NaN and infinities convert to 0, so they are null addresses as well.
+  // NaN and infinities are no addresses at all (the bad-input table has
+  // them); only 0 itself is the null address.
   for (const [name, args] of [
     ['address 0', [0, 16]],
-    ['address NaN', [NaN, 1]],
-    ['address Infinity', [Infinity, 8]],
+    ['address -0', [-0, 1]],
     ['address 0 with a negative length', [0, -1]],
   ]) {
     test(`${name} with a non-zero length throws a RangeError`, () => {

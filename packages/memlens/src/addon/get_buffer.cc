@@ -2,7 +2,10 @@
 // viewed in place where the host allows external buffers and copied during the
 // call where it does not. The memory is the caller's: nothing here reads,
 // checks, owns or frees it.
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "module_init.h"
@@ -19,10 +22,42 @@ namespace {
 // The largest integer a Number holds exactly, 2^53 - 1: no Buffer is longer.
 constexpr int64_t kMaxSafeInteger = (int64_t{1} << 53) - 1;
 
+// Where the user half of the address space ends: no mapping of this process
+// lies at or beyond it. x64 Linux and Windows give user space the lower
+// 128 TiB (Linux hands out addresses above that only to a program that asks
+// for them with five-level paging); arm64, 256 TiB. Elsewhere the limit is
+// the largest address a Number holds exactly.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr uint64_t kUserSpaceEnd = uint64_t{1} << 47;
+constexpr const char* kUserSpaceEndText = "2^47";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr uint64_t kUserSpaceEnd = uint64_t{1} << 48;
+constexpr const char* kUserSpaceEndText = "2^48";
+#else
+constexpr uint64_t kUserSpaceEnd = uint64_t{1} << 53;
+constexpr const char* kUserSpaceEndText = "2^53";
+#endif
+
 Napi::Error RangeErrorWithCode(Napi::Env env, const char* code, const std::string& message) {
   Napi::Error error = Napi::RangeError::New(env, message);
   error.Set("code", Napi::String::New(env, code));
   return error;
+}
+
+// A Number in a message: integers below 2^63 in full, others in the
+// shortest form that reads back as the same double.
+std::string NumberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == std::trunc(value) && std::fabs(value) < 9.2e18) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char text[32];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
 }
 
 Napi::Error TooLarge(Napi::Env env, int64_t length) {
@@ -41,14 +76,29 @@ bool IsLengthRefusal(Napi::Env env, Napi::Value error) {
 Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
 
-  // No coercion: anything but a Number makes napi_get_value_int64 fail and the
-  // call throw, and the length is not looked at when the address failed.
-  const int64_t address = info[0].As<Napi::Number>().Int64Value();
+  // No coercion: anything but a Number makes the conversion fail and the call
+  // throw, and the length is not looked at when the address failed.
+  const double addressNumber = info[0].As<Napi::Number>().DoubleValue();
   const int64_t length = info[1].As<Napi::Number>().Int64Value();
 
+  // An address is a whole number of bytes from 0 on. Anything else (a
+  // negative number, a fraction, NaN, an infinity) would be converted into
+  // some other address, and a view or copy of that one faults.
+  if (!(std::isfinite(addressNumber) && addressNumber >= 0 &&
+        addressNumber == std::trunc(addressNumber))) {
+    throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
+                             "getBuffer: address must be an integer, 0 or more, got " +
+                                 NumberText(addressNumber));
+  }
+  // Large integers beyond the user space are refused below, before this cast
+  // could overflow.
+  const uint64_t address =
+      addressNumber < static_cast<double>(kUserSpaceEnd) ? static_cast<uint64_t>(addressNumber)
+                                                         : kUserSpaceEnd;
+
   // A null address with bytes behind it would fault on the first access, which
-  // may come long after this call. NaN and infinities convert to 0 as well.
-  if (address == 0 && length != 0) {
+  // may come long after this call.
+  if (addressNumber == 0 && length != 0) {
     throw Napi::RangeError::New(env, "getBuffer: address is 0 (null) but length is not 0");
   }
 
@@ -58,8 +108,18 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
     throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
                              "getBuffer: length must be 0 or more, got " + std::to_string(length));
   }
-  if (length > kMaxSafeInteger) {
+  // Longer than the whole user address space: no mapping is that long.
+  if (length > kMaxSafeInteger || static_cast<uint64_t>(length) > kUserSpaceEnd) {
     throw TooLarge(env, length);
+  }
+  // Both terms are below 2^53 here, so the sum cannot wrap.
+  if (addressNumber >= static_cast<double>(kUserSpaceEnd) ||
+      address + static_cast<uint64_t>(length) > kUserSpaceEnd) {
+    throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
+                             "getBuffer: " + std::to_string(length) + " bytes from address " +
+                                 NumberText(addressNumber) +
+                                 " reach beyond the user address space, which ends at " +
+                                 kUserSpaceEndText);
   }
 
   auto* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
