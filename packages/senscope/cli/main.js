@@ -1,6 +1,7 @@
 'use strict';
 // senscope: the command-line view of the sensors. Answers an exit code:
-// 0 done, 1 the library or addon could not be used, 2 bad command line.
+// 0 done, 1 the library or addon could not be used, 2 bad command line
+// (watch, ended by a signal, ends the process by that signal).
 const { parseOptions, UsageError, USAGE, HINT } = require('./options');
 const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
@@ -34,7 +35,7 @@ async function showStatus(session, options, { out, environment }) {
   out.write(renderTable(doc, { colors: stylesFor(out, environment), devices: options.devices, screen }));
 }
 
-async function run(options, { out, environment, exit }) {
+async function run(options, { out, environment }) {
   const session = await openSession(locateLibrary({ option: options.library,
     environment: environment.SENSCOPE_LIBRARY }), environment);
   try {
@@ -44,15 +45,14 @@ async function run(options, { out, environment, exit }) {
     } else if (options.command === 'status') {
       await showStatus(session, options, { out, environment });
     } else {
-      await watch(session, { ...options, out, colors: stylesFor(out, environment), environment, exit });
+      await watch(session, { ...options, out, colors: stylesFor(out, environment), environment });
     }
   } finally {
     session.close();
   }
 }
 
-async function main(argv, { out = process.stdout, err = process.stderr, environment = process.env,
-  exit = process.exit } = {}) {
+async function main(argv, { out = process.stdout, err = process.stderr, environment = process.env } = {}) {
   let options;
   try {
     options = parseOptions(argv);
@@ -70,7 +70,7 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     return 0;
   }
   try {
-    await run(options, { out, environment, exit });
+    await run(options, { out, environment });
     return 0;
   } catch (error) {
     if (!(error instanceof LocationError || error instanceof SessionError || error instanceof NoDeviceError)) throw error;

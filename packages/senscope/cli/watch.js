@@ -3,7 +3,10 @@
 // tables). On a terminal it draws on the alternate screen, in place, and
 // gives the screen back as it was on the way out; elsewhere it writes one
 // table (or JSON document) after another. Ctrl-C, SIGTERM and SIGHUP end it
-// at once, even in the middle of a pass (the pass is left to the pool).
+// at once, even in the middle of a pass: the screen is restored, then the
+// signal is raised again with its default action, so the process ends by it
+// (as the shell expects of Ctrl-C) without waiting for the pass on the pool,
+// which a normal exit would.
 const { renderTable, shownValues } = require('./table');
 const { screenOf, lessRows } = require('./screen');
 
@@ -25,13 +28,16 @@ function fitRows(lines, rows, colors) {
 
 const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-// exit: ends the process (process.exit), called with 0 on a signal.
-async function watch(session, { interval, count, json, devices, out, colors, environment = process.env,
-  exit = process.exit }) {
+function endBy(signal) {
+  for (const name of SIGNALS) process.removeAllListeners(name);
+  process.kill(process.pid, signal);
+}
+
+async function watch(session, { interval, count, json, devices, out, colors, environment = process.env }) {
   const redraw = Boolean(out.isTTY) && !json;
-  const stop = () => {
+  const stop = (signal) => {
     if (redraw) out.write(NORMAL_SCREEN);
-    exit(0);
+    endBy(signal);
   };
   for (const signal of SIGNALS) process.on(signal, stop);
   if (redraw) out.write(ALTERNATE_SCREEN);

@@ -217,7 +217,7 @@ test('watch without a terminal: one table after another, changed values marked',
   for (const line of lines) assert.equal(JSON.parse(line)['Power Supply AC'].Online, 'Yes');
 });
 
-test('watch stops cleanly on SIGINT', linuxOnly, async () => {
+test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole table', linuxOnly, async () => {
   const child = spawn(process.execPath, [cliScript, 'watch', '--interval', '50'],
     { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
@@ -227,9 +227,7 @@ test('watch stops cleanly on SIGINT', linuxOnly, async () => {
   }));
   child.kill('SIGINT');
   const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
-  // Deno reports the signal it sent, not the exit code of a child that handled it.
-  if (process.versions.deno) assert.equal(signal, 'SIGINT');
-  else assert.equal(code, 0);
+  assert.deepEqual([code, signal], [null, 'SIGINT']);
   assert.ok(stdout.endsWith('acpitz Temperature  27.8  °C\n'), stdout);
 });
 
@@ -269,15 +267,16 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
       return terminal.closed;
     };
     try {
+      // script(1) exits with 128 + the signal that ended the command.
       const colour = await run({});
-      assert.equal(colour.code, 0);
+      assert.equal(colour.code, 130);
       assert.ok(colour.output.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.output.slice(0, 40)));
       assert.ok(colour.output.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.output.slice(-40)));
       assert.ok(framesOf(colour.output).length >= 3, 'tables drawn from the top');
       assert.match(colour.output, /\* acpitz Temperature {2}\x1b\[33m\d+\.\d\x1b\[39m/);
 
       const plain = await run({ NO_COLOR: '1' });
-      assert.equal(plain.code, 0);
+      assert.equal(plain.code, 130);
       assert.match(plain.output, /\* acpitz Temperature {2}\d+\.\d {2}°C/);
       assert.doesNotMatch(plain.output, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
     } finally {
