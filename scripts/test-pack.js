@@ -122,7 +122,11 @@ async function runUnderWine(project) {
     SENSCOPE_SCRIPTED_SCENARIO: winPath(path.join(project, 'scenario.json')),
     EXPECTED_STATUS: expectedStatus,
   };
-  const runs = [['node.exe', nodeExe, 'library-check.cjs']];
+  // The Windows monitoring library is checked where the tarball ships it.
+  const windowsLibrary = path.join(project, 'node_modules', 'senscope', 'prebuilds', 'win32-x64', 'monitors',
+    'windows', 'lib', 'Telvano64.dll');
+  const runs = fs.existsSync(windowsLibrary) ? [['node.exe', nodeExe, 'library-check.cjs']] : [];
+  if (!runs.length) console.log('skip  Windows node.exe: library-check.cjs: the tarball ships no Windows monitoring library');
   for (const [label, exe] of [['node.exe', nodeExe], ['host.exe (renamed node.exe)', hostExe]]) {
     for (const check of ['installed-check.cjs', 'installed-check.mjs']) runs.push([label, exe, check]);
   }
