@@ -86,6 +86,10 @@ async function main() {
     ['install', '--no-audit', '--no-fund', tarball('senscope'), tarball('memlens')],
     { cwd: project, env });
   if (installed) {
+    // The class's install brings only what the class needs: node-gyp-build.
+    const modules = fs.readdirSync(path.join(project, 'node_modules')).filter((name) => !name.startsWith('.')).sort();
+    report('the install holds senscope, memlens and node-gyp-build only',
+      JSON.stringify(modules) === JSON.stringify(['memlens', 'node-gyp-build', 'senscope']), modules.join(', '));
     const userEnv = {
       ...env,
       NODE_PATH: koffiOnly(path.join(scratch, 'helpers')),

@@ -7,6 +7,7 @@
 // signal is raised again with its default action, so the process ends by it
 // (as the shell expects of Ctrl-C) without waiting for the pass on the pool,
 // which a normal exit would.
+const os = require('os');
 const { renderTable, shownValues } = require('./table');
 const { screenOf, lessRows } = require('./screen');
 
@@ -30,7 +31,12 @@ const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 function endBy(signal) {
   for (const name of SIGNALS) process.removeAllListeners(name);
-  process.kill(process.pid, signal);
+  try {
+    process.kill(process.pid, signal);
+  } catch {
+    // Windows raises no SIGHUP: exit with the code a shell gives for it.
+    process.exit(128 + (os.constants.signals[signal] || 0));
+  }
 }
 
 async function watch(session, { interval, count, json, devices, out, colors, environment = process.env }) {

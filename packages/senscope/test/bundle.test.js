@@ -17,6 +17,7 @@ const skip = process.platform === 'win32'
 // as CommonJS (app.js) and as an ES module (app.mjs).
 function app() {
   const dir = scratchFolder();
+  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'commonjs' }));
   fs.mkdirSync(path.join(dir, 'node_modules'));
   for (const pkg of ['senscope', 'memlens']) {
     fs.symlinkSync(path.resolve(packageDir, '..', pkg), path.join(dir, 'node_modules', pkg), 'dir');
@@ -57,9 +58,12 @@ test('bundled in: the loader fails with its own error, which says to keep the pa
   assert.match(cjs.stderr, /--external:senscope or --packages=external/);
   assert.doesNotMatch(cjs.stderr, /Cannot find module/);
 
+  // Bun lets an ES module require Node's modules: there the loader gets as
+  // far as the CommonJS bundle's.
   const esm = bundleAndRun(dir, { format: 'esm' });
   assert.notEqual(esm.status, 0);
-  assert.match(esm.stderr, /this package's loader cannot require Node's own modules here \(Dynamic require of "fs" is not supported\): it was bundled into an ES module/);
+  assert.match(esm.stderr, process.versions.bun ? /senscope: cannot find its native binary, .*it was bundled/
+    : /this package's loader cannot require Node's own modules here \(Dynamic require of "fs" is not supported\): it was bundled into an ES module/);
 });
 
 test('kept external, the bundle loads both packages from node_modules and reads the stand-in', { skip }, () => {

@@ -37,7 +37,8 @@ test('the first-contact apps type-check strictly, run, and what they read is a S
     assert.deepEqual(outputs[path.basename(app)], expected[path.basename(app)], app);
   }
   // The document as the addon gave it, NaN included, must be a StatusDocument.
-  const check = path.join(runDir, 'document-check.mts');
+  // Named for this run: hosts of the matrix run this file side by side.
+  const check = path.join(runDir, `document-check-${process.pid}-${Date.now()}.mts`);
   fs.writeFileSync(check, `import type { StatusDocument } from 'senscope';\n` +
     `export const doc: StatusDocument = ${outputs['first-contact.mjs'][2]};\n`);
   try {

@@ -12,13 +12,12 @@
 // Every JavaScript block must carry one of the markers `file` or `not run`.
 //
 // The examples run in a fresh folder whose node_modules holds both packages
-// (forwarding to this tree) and koffi; senscope/library there answers with
-// the scripted stand-in, so that an example written for the real library
-// runs fast and prints the same on every machine.
+// (copied from this tree, as installed) and koffi; senscope/library there
+// answers with the scripted stand-in, so that an example written for the
+// real library runs fast and prints the same on every machine.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { pathToFileURL } = require('url');
 const { packageDir } = require('./paths');
 
 const MARKER = /^<!-- (file: (\S+)|run|output|not run: .+) -->$/;
@@ -56,35 +55,30 @@ function examplesOf(markdown) {
   return { steps, unmarked };
 }
 
-function forward(dir, pkg, files) {
-  const target = path.join(dir, 'node_modules', pkg);
-  fs.mkdirSync(target, { recursive: true });
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(target, name), text);
-}
+// Files of a package folder that an install does not have.
+const NOT_INSTALLED = new Set(['build', 'test', 'src', 'monitors', 'node_modules', 'docs', 'CMakeLists.txt']);
 
-// node_modules for the examples: senscope and memlens forwarding to this
-// tree, with senscope/library on the stand-in; koffi as this process finds it.
+// node_modules for the examples, as an install has it: copies of senscope
+// and memlens with their binaries, senscope/library there answering with the
+// stand-in; node-gyp-build and koffi as this process finds them.
 function exampleFolder() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-docs-'));
-  const real = (pkg, file) => JSON.stringify(path.join(packageDir, '..', pkg, file));
-  const realUrl = (pkg, file) => JSON.stringify(pathToFileURL(path.join(packageDir, '..', pkg, file)).href);
+  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'commonjs' }));
   for (const pkg of ['senscope', 'memlens']) {
-    const manifest = JSON.parse(fs.readFileSync(path.join(packageDir, '..', pkg, 'package.json'), 'utf8'));
-    forward(dir, pkg, {
-      'package.json': JSON.stringify({ name: pkg, type: 'commonjs', main: 'index.js', exports: manifest.exports }),
-      'index.js': `module.exports = require(${real(pkg, 'index.js')});\n`,
-      'index.mjs': `export * from ${realUrl(pkg, 'index.mjs')};\nexport { default } from ${realUrl(pkg, 'index.mjs')};\n`,
+    const source = path.join(packageDir, '..', pkg);
+    fs.cpSync(source, path.join(dir, 'node_modules', pkg), {
+      recursive: true,
+      filter: (file) => !NOT_INSTALLED.has(path.relative(source, file).split(path.sep)[0]),
     });
   }
-  forward(dir, 'senscope', {
-    'testing.js': `module.exports = require(${real('senscope', 'testing.js')});\n`,
-    'library.js': `const testing = require(${real('senscope', 'testing.js')});\n` +
-      'exports.libraryDir = testing.standInDir;\nexports.libraryPath = testing.libraryPath;\nexports.missingReason = null;\n',
-  });
-  forward(dir, 'koffi', {
-    'package.json': JSON.stringify({ name: 'koffi', main: 'index.js' }),
-    'index.js': `module.exports = require(${JSON.stringify(require.resolve('koffi'))});\n`,
-  });
+  fs.writeFileSync(path.join(dir, 'node_modules', 'senscope', 'library.js'), "const testing = require('./testing');\n" +
+    'exports.libraryDir = testing.standInDir;\nexports.libraryPath = testing.libraryPath;\nexports.missingReason = null;\n');
+  for (const pkg of ['node-gyp-build', 'koffi']) {
+    fs.mkdirSync(path.join(dir, 'node_modules', pkg));
+    fs.writeFileSync(path.join(dir, 'node_modules', pkg, 'package.json'), JSON.stringify({ name: pkg, main: 'index.js' }));
+    fs.writeFileSync(path.join(dir, 'node_modules', pkg, 'index.js'),
+      `module.exports = require(${JSON.stringify(require.resolve(pkg))});\n`);
+  }
   return dir;
 }
 
