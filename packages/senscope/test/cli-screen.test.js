@@ -19,9 +19,10 @@ const baseEnv = (extra) => {
   return env;
 };
 
-// This machine, and a server of 64 cores.
+// A machine like the one this was built on (15 cores, two disks, three
+// interfaces), and a server of 64 cores.
 const machines = [
-  { cores: 15, model: 'Fake EPYC 15', disks: ['vda', 'zram0'], interfaces: ['eth0', 'ifb0', 'ifb1'] },
+  { cores: 15, model: 'Fake EPYC 15', disks: ['vda', 'vdb'], interfaces: ['eth0', 'ifb0', 'ifb1'] },
   { cores: 64, model: 'Fake EPYC 64', disks: ['nvme0n1'], interfaces: ['eth0'] },
 ];
 const devicesOf = ({ model, disks, interfaces }) =>

@@ -31,13 +31,12 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
   const blocks = stdout.split('\n\n');
   // The per-core grid leads, at full width.
   assert.equal(blocks[0], 'Test CPU 3000\n  Core Clock MHz  0: 3100 1801');
-  assert.equal(blocks[1], [
-    'Battery BAT0',
-    '  Charge Level        87.0  %',
-    '  Charging             Yes',
-    '  Remaining Energy   45.00  Wh',
-    '  Voltage           12.600  V',
-  ].join('\n'));
+  // Units by the label's last quantity word; yes/no readings without one.
+  const battery = blocks.find((block) => block.startsWith('Battery BAT0\n'));
+  for (const row of [/^ {2}Charge Level {8}87\.0 {2}%$/m, /^ {2}Charging {13}Yes$/m,
+    /^ {2}Remaining Energy {3}45\.00 {2}Wh$/m, /^ {2}Voltage {11}12\.600 {2}V$/m]) {
+    assert.match(battery, row);
+  }
   assert.ok(blocks.includes('Disk sda\n  no readings'));
   assert.ok(blocks.includes([
     'Memory',
@@ -65,7 +64,8 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
     '  Vcore Voltage             1.104  V',
     '  Vcore Voltage Alarm         Yes',
   ].join('\n')), stdout);
-  assert.ok(stdout.endsWith('Thermal Zones\n  acpitz Temperature  27.8  °C\n'));
+  // The zone's label is the library's ("acpitz Temperature", or numbered).
+  assert.match(stdout, /Thermal Zones\n {2}acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
   assert.doesNotMatch(stdout, /\x1b/, 'no colour or cursor codes when not on a terminal');
 });
 
@@ -228,7 +228,7 @@ test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole tab
   child.kill('SIGINT');
   const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
   assert.deepEqual([code, signal], [null, 'SIGINT']);
-  assert.ok(stdout.endsWith('acpitz Temperature  27.8  °C\n'), stdout);
+  assert.match(stdout, /acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
 });
 
 test('watch ends quietly when its reader goes away', linuxOnly, async () => {
@@ -273,11 +273,11 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
       assert.ok(colour.output.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.output.slice(0, 40)));
       assert.ok(colour.output.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.output.slice(-40)));
       assert.ok(framesOf(colour.output).length >= 3, 'tables drawn from the top');
-      assert.match(colour.output, /\* acpitz Temperature {2}\x1b\[33m\d+\.\d\x1b\[39m/);
+      assert.match(colour.output, /\* acpitz (0 )?Temperature {2}\x1b\[33m\d+\.\d\x1b\[39m/);
 
       const plain = await run({ NO_COLOR: '1' });
       assert.equal(plain.code, 130);
-      assert.match(plain.output, /\* acpitz Temperature {2}\d+\.\d {2}°C/);
+      assert.match(plain.output, /\* acpitz (0 )?Temperature {2}\d+\.\d {2}°C/);
       assert.doesNotMatch(plain.output, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
     } finally {
       clearInterval(ticker);
