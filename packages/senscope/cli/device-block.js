@@ -65,6 +65,7 @@ function gridLabel(quantity, values) {
 function gridLines({ quantity, cores, indices, values }, { width, colors, changed }) {
   const label = gridLabel(quantity, values);
   const labelWidth = textWidth(label);
+  const valueOf = new Map(indices.map((index, i) => [index, values[i]]));
   const withUnits = label === `Core ${quantity}`;
   const cellText = (value) => (withUnits && value[1] ? `${value[0]} ${value[1]}` : value[0]);
   const first = indices[0];
@@ -82,7 +83,7 @@ function gridLines({ quantity, cores, indices, values }, { width, colors, change
         line += ` ${padStart('-', cellWidth)}`;
         continue;
       }
-      const text = cellText(values[indices.indexOf(index)]);
+      const text = cellText(valueOf.get(index));
       const isChanged = changed(coreLabel);
       line += `${isChanged ? '*' : ' '}${padStart(isChanged ? colors.yellow(text) : text, cellWidth)}`;
     }

@@ -43,11 +43,14 @@ function shownValues(doc, pick = () => true) {
   return shown;
 }
 
-const PER_CORE = /^Core (\d+) (.+)$/;
+// Core numbers as a library writes them: no leading zeros ("Core 01" would
+// be the same core as "Core 1"), and not past what a grid can show.
+const PER_CORE = /^Core (0|[1-9]\d{0,5}) (.+)$/;
 
 // Splits a device's rows into the plain ones and the per-core ones, by
-// quantity: { plain: Map label -> value, perCore: Map quantity -> Map core -> value }.
-// A quantity only one core reports stays plain.
+// quantity: { plain: Map label -> value, perCore: Map quantity -> Map core -> label }.
+// A quantity that fewer than two cores report stays plain, and so does one
+// whose core numbers are mostly gaps.
 function splitPerCore(rows) {
   const perCore = new Map();
   for (const [label] of rows) {
@@ -56,7 +59,10 @@ function splitPerCore(rows) {
     if (!perCore.has(match[2])) perCore.set(match[2], new Map());
     perCore.get(match[2]).set(Number(match[1]), label);
   }
-  for (const [quantity, cores] of perCore) if (cores.size < 2) perCore.delete(quantity);
+  for (const [quantity, cores] of perCore) {
+    const span = Math.max(...cores.keys()) - Math.min(...cores.keys()) + 1;
+    if (cores.size < 2 || span > 2 * cores.size) perCore.delete(quantity);
+  }
   const gridded = new Set([...perCore.values()].flatMap((cores) => [...cores.values()]));
   const plain = new Map([...rows].filter(([label]) => !gridded.has(label)));
   return { plain, perCore };

@@ -59,6 +59,10 @@ test('per-core readings: equal ones once with their cores, others in a grid led 
   for (const line of render({ 'Some CPU': cpu(64, (i) => i) }, { screen: { columns: 80 } }).split('\n')) {
     assert.ok(textWidth(line) <= 80, line);
   }
+  // Numbers that are mostly gaps, or written with leading zeros, stay rows of their own.
+  const odd = { Odd: { 'Core 0 Load': 1, 'Core 4000000 Load': 2, 'Core 1 Clock': 5, 'Core 01 Clock': 6 } };
+  assert.equal(render(odd), ['Odd', '  Core 0 Load        1.0  %', '  Core 1 Clock         5  MHz',
+    '  Core 01 Clock        6  MHz', '  Core 4000000 Load  2.0  %', ''].join('\n'));
 });
 
 test('control characters in names, labels and details are shown escaped; the JSON is not touched', () => {
