@@ -25,13 +25,18 @@ function fillColumns(blocks, height, count) {
   return columns.length <= count ? columns : null;
 }
 
-// The shortest filling of blocks in at most `count` columns (one column of
-// the whole height always does).
+// The shortest filling of blocks in at most `count` columns: a taller
+// column never needs more of them, so the height is found by halving
+// between the tallest block and the whole stack, which always fits one.
 function shortestFilling(blocks, count) {
-  for (let height = Math.max(...blocks.map((block) => block.lines.length)); ; height++) {
-    const columns = fillColumns(blocks, height, count);
-    if (columns) return columns;
+  let low = Math.max(...blocks.map((block) => block.lines.length));
+  let high = blocks.reduce((sum, block) => sum + block.lines.length + 1, -1);
+  while (low < high) {
+    const middle = Math.floor((low + high) / 2);
+    if (fillColumns(blocks, middle, count)) high = middle;
+    else low = middle + 1;
   }
+  return fillColumns(blocks, low, count);
 }
 
 function sideBySide(columns, width) {
