@@ -20,11 +20,14 @@ const dist = path.join(root, 'dist');
 const platforms = ['linux-x64', 'win32-x64'];
 const libraryFile = { 'linux-x64': 'Telvano64.so', 'win32-x64': 'Telvano64.dll' };
 
-// What each package must ship for each platform, relative to the package.
+// What each package must ship for each platform, relative to the package:
+// for senscope the addon, the stand-in and, on Linux, the monitoring library
+// that senscope/library points at.
 const shipped = {
   senscope: (platform) => [
     `prebuilds/${platform}/senscope.napi.node`,
     `prebuilds/${platform}/monitors/scripted/lib/${libraryFile[platform]}`,
+    ...(platform === 'linux-x64' ? [`prebuilds/${platform}/monitors/linux/lib/${libraryFile[platform]}`] : []),
   ],
   memlens: (platform) => [`prebuilds/${platform}/memlens.napi.node`],
 };

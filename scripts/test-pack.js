@@ -3,9 +3,11 @@
 // does, with `npm install` from the registry into a fresh project outside the
 // repository whose PATH holds node and npm only (no compiler, cmake or make),
 // then uses them there: require and import, an init and a status pass
-// through the packed stand-in library, and a getBuffer view. The same runs in
-// Deno (the ES module checks), and in Windows node.exe under wine, also
-// renamed to host.exe, from the win32 binaries of the same installation.
+// through the packed stand-in library, and a getBuffer view; then the
+// monitoring library the package ships, found through senscope/library and
+// opened on the main thread and in a Worker. The same runs in Deno (the ES
+// module checks), and in Windows node.exe under wine, also renamed to
+// host.exe, from the win32 binaries of the same installation.
 //
 //   npm run test:pack
 'use strict';
@@ -84,6 +86,10 @@ async function main() {
     ['install', '--no-audit', '--no-fund', tarball('senscope'), tarball('memlens')],
     { cwd: project, env });
   if (installed) {
+    // The class's install brings only what the class needs: node-gyp-build.
+    const modules = fs.readdirSync(path.join(project, 'node_modules')).filter((name) => !name.startsWith('.')).sort();
+    report('the install holds senscope, memlens and node-gyp-build only',
+      JSON.stringify(modules) === JSON.stringify(['memlens', 'node-gyp-build', 'senscope']), modules.join(', '));
     const userEnv = {
       ...env,
       NODE_PATH: koffiOnly(path.join(scratch, 'helpers')),
@@ -92,6 +98,7 @@ async function main() {
     };
     run(`Node ${process.version}: installed-check.cjs`, 'node', ['installed-check.cjs'], { cwd: project, env: userEnv });
     run(`Node ${process.version}: installed-check.mjs`, 'node', ['installed-check.mjs'], { cwd: project, env: userEnv });
+    run(`Node ${process.version}: library-check.cjs`, 'node', ['library-check.cjs'], { cwd: project, env });
     const deno = provision.deno();
     run(`Deno ${provision.version(deno)}: installed-check.mjs`, deno,
       ['run', '--allow-read', '--allow-env', '--allow-ffi', 'installed-check.mjs'],
@@ -119,16 +126,22 @@ async function runUnderWine(project) {
     SENSCOPE_SCRIPTED_SCENARIO: winPath(path.join(project, 'scenario.json')),
     EXPECTED_STATUS: expectedStatus,
   };
+  // The Windows monitoring library is checked where the tarball ships it.
+  const windowsLibrary = path.join(project, 'node_modules', 'senscope', 'prebuilds', 'win32-x64', 'monitors',
+    'windows', 'lib', 'Telvano64.dll');
+  const runs = fs.existsSync(windowsLibrary) ? [['node.exe', nodeExe, 'library-check.cjs']] : [];
+  if (!runs.length) console.log('skip  Windows node.exe: library-check.cjs: the tarball ships no Windows monitoring library');
   for (const [label, exe] of [['node.exe', nodeExe], ['host.exe (renamed node.exe)', hostExe]]) {
-    for (const check of ['installed-check.cjs', 'installed-check.mjs']) {
-      const r = await runWine(exe, [check], {
-        prefix, cwd: project, env, echo: null, timeoutMs: 2 * 60 * 1000,
-        logFile: path.join(root, '.cache', 'logs', 'pack', `${path.basename(exe)}-${check}.log`),
-      });
-      const ok = r.code === 0 && !r.timedOut;
-      report(`Windows ${label} ${windowsNodeVersion} under wine: ${check}`, ok,
-        ok ? r.output.trim().split('\n').pop() : `exit ${r.code}\n${r.output}`);
-    }
+    for (const check of ['installed-check.cjs', 'installed-check.mjs']) runs.push([label, exe, check]);
+  }
+  for (const [label, exe, check] of runs) {
+    const r = await runWine(exe, [check], {
+      prefix, cwd: project, env, echo: null, timeoutMs: 2 * 60 * 1000,
+      logFile: path.join(root, '.cache', 'logs', 'pack', `${path.basename(exe)}-${check}.log`),
+    });
+    const ok = r.code === 0 && !r.timedOut;
+    report(`Windows ${label} ${windowsNodeVersion} under wine: ${check}`, ok,
+      ok ? r.output.trim().split('\n').pop() : `exit ${r.code}\n${r.output}`);
   }
 }
 

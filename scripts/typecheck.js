@@ -18,9 +18,10 @@ const options = {
   typeRoots: [path.join(root, 'node_modules', '@types')],
 };
 
-// The diagnostics of each file, as { file, line (1-based), message }.
-function typeErrors(files) {
-  const program = ts.createProgram(files, options);
+// The diagnostics of each file, as { file, line (1-based), message };
+// `extra` adds compiler options (allowJs and checkJs for JavaScript files).
+function typeErrors(files, extra = {}) {
+  const program = ts.createProgram(files, { ...options, ...extra });
   return ts.getPreEmitDiagnostics(program).map((d) => ({
     file: d.file ? d.file.fileName : null,
     line: d.file ? d.file.getLineAndCharacterOfPosition(d.start).line + 1 : 0,

@@ -2,47 +2,73 @@
 // Finds and loads a package's native addon with node-gyp-build: a build from
 // source in <package>/build/Release (or build/Debug) first, then the binary
 // shipped for this platform in <package>/prebuilds/<platform>-<arch>/. When
-// neither exists, the error says which platforms have binaries and how to
-// build one; errors from loading a binary that exists pass through as they are.
-const fs = require('fs');
-const path = require('path');
-const nodeGypBuild = require('node-gyp-build');
+// none is found, the error says why: the loader was bundled away from its
+// package folder, the install lacks the binary of a platform the package
+// ships, or the package ships none for this platform. Errors from loading a
+// binary that exists pass through as they are. (memlens and senscope carry
+// the same copy of this file: each package stands alone.)
 
-function shippedPlatforms(packageDir) {
+// Bundled into an ES module (esbuild --format=esm), a CommonJS module cannot
+// require even Node's own modules: say so, rather than fail on "Dynamic
+// require of "fs" is not supported".
+let fs;
+let path;
+let nodeGypBuild;
+try {
+  fs = require('fs');
+  path = require('path');
+  nodeGypBuild = require('node-gyp-build');
+} catch (cause) {
+  const error = new Error('this package\'s loader cannot require Node\'s own modules here ' +
+    `(${cause && cause.message}): it was bundled into an ES module. Keep the package out of the bundle ` +
+    '(esbuild --external:<package> or --packages=external, webpack externals) and ship its folder ' +
+    'in node_modules beside the app.', { cause });
+  error.code = 'ERR_NATIVE_BINARY_NOT_FOUND';
+  throw error;
+}
+
+// The platforms both packages publish binaries for.
+const PUBLISHED = ['linux-x64', 'win32-x64'];
+
+function isPackageFolder(packageDir, name) {
   try {
-    return fs.readdirSync(path.join(packageDir, 'prebuilds'))
-      .filter((name) => /^[a-z0-9]+-[a-z0-9]+$/.test(name))
-      .sort();
+    return JSON.parse(fs.readFileSync(path.join(packageDir, 'package.json'), 'utf8')).name === name;
   } catch {
-    return [];
+    return false;
   }
 }
 
-function notFound(packageDir, cause) {
-  const { name } = require(path.join(packageDir, 'package.json'));
-  const platform = `${process.platform}-${process.arch}`;
-  const shipped = shippedPlatforms(packageDir);
-  const error = new Error(
-    `${name}: no native binary for this platform (platform ${process.platform}, ` +
-    `architecture ${process.arch}). The package ships binaries for ` +
-    `${shipped.length ? shipped.join(' and ') : 'no platform'}. ` +
-    `To build one from source, run "npm install" in a clone of the package's ` +
-    'repository (needs cmake, make, a C++17 compiler and nlohmann-json), then copy ' +
-    `packages/${name}/prebuilds/${platform}/${name}.napi.node to ` +
-    `${path.join(packageDir, 'build', 'Release')}${path.sep}, where it is looked for first.`,
-    { cause });
+function notFound(packageDir, name, cause, platform = `${process.platform}-${process.arch}`) {
+  const binary = path.join('prebuilds', platform, `${name}.napi.node`);
+  let message;
+  if (!isPackageFolder(packageDir, name)) {
+    message = `${name}: cannot find its native binary, because its loader runs from ${packageDir}, ` +
+      `outside the ${name} package folder: it was bundled (esbuild, webpack, rollup). Keep ${name} out of ` +
+      `the bundle (esbuild --external:${name} or --packages=external, webpack externals) and ship ` +
+      `node_modules/${name} beside the app; with Electron, unpack its prebuilds/ from the asar archive.`;
+  } else if (PUBLISHED.includes(platform)) {
+    message = `${name}: this install lacks its native binary for ${platform}: ${path.join(packageDir, binary)} ` +
+      'is missing. Install the package again (and, for an app packed into an archive, unpack the file).';
+  } else {
+    message = `${name}: no native binary for ${platform}: the package ships binaries for ` +
+      `${PUBLISHED.join(' and ')} only. To build one, run "npm install" in a clone of the package's ` +
+      'repository (needs cmake, make, a C++17 compiler and nlohmann-json), then copy ' +
+      `packages/${name}/${binary.split(path.sep).join('/')} to ${path.join(packageDir, 'build', 'Release')}${path.sep}, ` +
+      'where it is looked for first.';
+  }
+  const error = new Error(message, { cause });
   error.code = 'ERR_NATIVE_BINARY_NOT_FOUND';
   return error;
 }
 
-function loadAddon(packageDir) {
+function loadAddon(packageDir, name) {
   let file;
   try {
     file = nodeGypBuild.resolve(packageDir);
   } catch (cause) {
-    throw notFound(packageDir, cause);
+    throw notFound(packageDir, name, cause);
   }
   return require(file);
 }
 
-module.exports = { loadAddon };
+module.exports = { loadAddon, notFound };

@@ -1,11 +1,17 @@
 /**
+ * One reading of the status document: a number, "Yes" / "No" for a yes/no
+ * reading, or `null` where the library gave NaN or an infinity (JSON has no
+ * text for them).
+ */
+export type Reading = number | 'Yes' | 'No' | null;
+
+/**
  * The status document that `status()` resolves with, once parsed with
  * `JSON.parse`: `null` when there is no device, else each device name mapped
- * to `null` (a device without readings) or to its readings by name. A reading
- * is a number, or "Yes" / "No" for a yes/no reading.
+ * to `null` (a device without readings) or to its readings by name.
  */
 export type StatusDocument = null | {
-  [device: string]: null | { [reading: string]: number | 'Yes' | 'No' };
+  [device: string]: null | { [reading: string]: Reading };
 };
 
 /**
@@ -21,9 +27,13 @@ export declare class senscope {
 
   /**
    * Loads the library, binds its entry points, closes it and opens it again
-   * with `flags` (converted with ToUint32). Resolves with whether this
-   * instance is initialised when the request completes; never rejects.
-   * Throws a TypeError at once when `flags` is not a number.
+   * with `flags` (converted with ToUint32), which are passed to the library's
+   * open call as they are: the library decides what they mean (0x80040, bits
+   * 6 and 19, is the usual value; the Linux and Windows libraries shipped
+   * with this package ignore them). Resolves with whether this instance is
+   * initialised when the request completes; never rejects. When `flags` is
+   * not a number it throws a TypeError at once, on the call itself: no
+   * promise is returned.
    */
   init(flags: number): Promise<boolean>;
 
@@ -32,8 +42,9 @@ export declare class senscope {
 
   /**
    * A snapshot of every device and reading, as compact JSON text: device
-   * names mapped to objects of readings (numbers, or "Yes"/"No"), or to null
-   * for a device without readings; the text "null" when there is no device.
+   * names mapped to objects of readings (numbers, "Yes"/"No", or null for
+   * NaN and infinities), or to null for a device without readings; the text
+   * "null" when there is no device. Parse it as a `StatusDocument`.
    *
    * Waits, without holding a pool thread, until an init of this instance
    * succeeds; it stays pending for as long as none does.
@@ -53,12 +64,23 @@ export declare class senscope {
    */
   deInit(): true;
 
-  /** Adds a filter text. Throws an Error "Expected an String" for a non-string. */
+  /**
+   * Kept for compatibility; changes nothing. The text is kept with the
+   * instance and nothing reads it: status() always reports every device.
+   * Throws an Error "Expected an String" for a non-string.
+   */
   setStatusFilter(filter: string): undefined;
 
-  /** Stores a timeout (ToUint32). Throws an Error "Expected an Number" for a non-number. */
+  /**
+   * Kept for compatibility; changes nothing. The value (ToUint32) is kept
+   * with the instance and nothing reads it: no request has a timeout.
+   * Throws an Error "Expected an Number" for a non-number.
+   */
   setMaxSensorTimeout(value: number): undefined;
 
-  /** Stores any value as the log handler. */
+  /**
+   * Kept for compatibility; changes nothing. The value is kept with the
+   * instance and never called: the addon writes no log. Never throws.
+   */
   setLogHandler(handler?: unknown): undefined;
 }

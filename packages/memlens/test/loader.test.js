@@ -1,8 +1,8 @@
 'use strict';
 // How the packages find their native binary (load-addon.js, the same file in
 // senscope and memlens; both copies are checked): a build from source in
-// build/Release before the shipped prebuilds, and a clear error when this
-// platform has neither.
+// build/Release before the shipped prebuilds, and a clear error, saying why,
+// when there is neither.
 const { test, describe, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -34,33 +34,40 @@ function fakePackage(name, files) {
 
 for (const pkg of ['senscope', 'memlens']) {
   describe(`${pkg}'s loader`, () => {
-    const { loadAddon } = require(path.join(packagesDir, pkg, 'load-addon.js'));
+    const { loadAddon, notFound } = require(path.join(packagesDir, pkg, 'load-addon.js'));
 
     test('a build from source in build/Release is loaded before the prebuilds', () => {
       const dir = fakePackage(pkg, {
         'build/Release/memlens.node': fs.readFileSync(paths.addon),
         [`prebuilds/${platform}/${pkg}.napi.node`]: 'not a loadable binary',
       });
-      assert.equal(typeof loadAddon(dir).getBuffer, 'function');
+      assert.equal(typeof loadAddon(dir, pkg).getBuffer, 'function');
     });
 
-    test('with no binary for this platform, the error names it, the shipped ones and a build', () => {
-      const dir = fakePackage(pkg, {
-        'prebuilds/darwin-arm64/x.napi.node': '',
-        'prebuilds/freebsd-x64/x.napi.node': '',
-      });
-      const error = (() => { try { loadAddon(dir); } catch (e) { return e; } return null; })();
-      assert.ok(error, 'loading threw');
-      assert.equal(error.code, 'ERR_NATIVE_BINARY_NOT_FOUND');
-      for (const part of [`platform ${process.platform}`, `architecture ${process.arch}`,
-        'darwin-arm64 and freebsd-x64', 'npm install', 'from source', path.join(dir, 'build', 'Release')]) {
-        assert.ok(error.message.includes(part), `message mentions ${part}: ${error.message}`);
+    test('with no binary, the error says why: a bundled loader, a damaged install, or a platform not shipped', () => {
+      const cases = [
+        [path.join(fakePackage(pkg, {}), 'dist'), ['runs from', 'it was bundled', `--external:${pkg}`, '--packages=external']],
+        [fakePackage('someone-else', {}), ['outside the', 'it was bundled']],
+        [fakePackage(pkg, { 'prebuilds/darwin-arm64/x.napi.node': '' }),
+          [`this install lacks its native binary for ${platform}`, `${pkg}.napi.node is missing`, 'Install the package again']],
+      ];
+      for (const [dir, parts] of cases) {
+        fs.mkdirSync(dir, { recursive: true });
+        const error = (() => { try { loadAddon(dir, pkg); } catch (e) { return e; } return null; })();
+        assert.ok(error, `loading from ${dir} threw`);
+        assert.equal(error.code, 'ERR_NATIVE_BINARY_NOT_FOUND');
+        for (const part of parts) assert.ok(error.message.includes(part), `message mentions ${part}: ${error.message}`);
+      }
+      const elsewhere = notFound(fakePackage(pkg, {}), pkg, null, 'darwin-arm64');
+      for (const part of ['no native binary for darwin-arm64', 'linux-x64 and win32-x64 only', 'npm install',
+        path.join('build', 'Release')]) {
+        assert.ok(elsewhere.message.includes(part), `message mentions ${part}: ${elsewhere.message}`);
       }
     });
 
     test('a binary that exists but cannot be loaded gives the loader\'s own error', () => {
       const dir = fakePackage(pkg, { [`prebuilds/${platform}/${pkg}.napi.node`]: 'not a loadable binary' });
-      assert.throws(() => loadAddon(dir), (error) => error.code !== 'ERR_NATIVE_BINARY_NOT_FOUND');
+      assert.throws(() => loadAddon(dir, pkg), (error) => error.code !== 'ERR_NATIVE_BINARY_NOT_FOUND');
     });
   });
 }

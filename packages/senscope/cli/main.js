@@ -1,35 +1,51 @@
 'use strict';
 // senscope: the command-line view of the sensors. Answers an exit code:
-// 0 done, 1 the library or addon could not be used, 2 bad command line.
-const picocolors = require('picocolors');
-const { parseOptions, UsageError, USAGE } = require('./options');
+// 0 done, 1 the library or addon could not be used, 2 bad command line
+// (watch, ended by a signal, ends the process by that signal).
+const { parseOptions, UsageError, USAGE, HINT } = require('./options');
 const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
-const { renderTable } = require('./table');
+const { renderTable, shownValues, devicePicker } = require('./table');
+const { visibleLines } = require('./visible');
+const { stylesFor } = require('./style');
+const { screenOf, lessRows } = require('./screen');
 const { watch } = require('./watch');
+const { version } = require('../package.json');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Colour only on a terminal, and never when NO_COLOR is set to anything.
-function colorsFor(out, environment) {
-  return picocolors.createColors(Boolean(out.isTTY) && !environment.NO_COLOR);
+class NoDeviceError extends Error {}
+
+async function showStatus(session, options, { out, environment }) {
+  // Loads and rates are changes over time: give them a window to cover.
+  await sleep(options.interval);
+  const text = await session.statusText();
+  if (options.json) {
+    out.write(`${text}\n`);
+    return;
+  }
+  const doc = JSON.parse(text);
+  if (options.devices.length && shownValues(doc, devicePicker(options.devices)).size === 0) {
+    const names = [...shownValues(doc).keys()];
+    throw new NoDeviceError(`no device matches ${options.devices.map((name) => `"${name}"`).join(' or ')}; ` +
+      `the devices are: ${names.length ? names.join(', ') : 'none'}`);
+  }
+  // On a terminal the prompt comes back below the table.
+  const screen = out.isTTY ? lessRows(screenOf(out, environment), 1) : screenOf(out, environment);
+  out.write(renderTable(doc, { colors: stylesFor(out, environment), devices: options.devices, screen }));
 }
 
 async function run(options, { out, environment }) {
   const session = await openSession(locateLibrary({ option: options.library,
     environment: environment.SENSCOPE_LIBRARY }), environment);
   try {
-    const colors = colorsFor(out, environment);
     if (options.command === 'details') {
-      const text = await session.details();
+      const text = visibleLines(await session.details());
       out.write(text.endsWith('\n') || text === '' ? text : `${text}\n`);
     } else if (options.command === 'status') {
-      // Loads and rates are changes over time: give them a window to cover.
-      await sleep(options.interval);
-      const text = await session.statusText();
-      out.write(options.json ? `${text}\n` : renderTable(JSON.parse(text), { colors }));
+      await showStatus(session, options, { out, environment });
     } else {
-      await watch(session, { ...options, out, colors });
+      await watch(session, { ...options, out, colors: stylesFor(out, environment), environment });
     }
   } finally {
     session.close();
@@ -42,18 +58,22 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     options = parseOptions(argv);
   } catch (error) {
     if (!(error instanceof UsageError)) throw error;
-    err.write(`senscope: ${error.message}\n\n${USAGE}`);
+    err.write(`senscope: ${error.message}\n${HINT}\n`);
     return 2;
   }
   if (options.help) {
     out.write(USAGE);
     return 0;
   }
+  if (options.version) {
+    out.write(`senscope ${version}\n`);
+    return 0;
+  }
   try {
     await run(options, { out, environment });
     return 0;
   } catch (error) {
-    if (!(error instanceof LocationError || error instanceof SessionError)) throw error;
+    if (!(error instanceof LocationError || error instanceof SessionError || error instanceof NoDeviceError)) throw error;
     err.write(`senscope: ${error.message}\n`);
     return 1;
   }

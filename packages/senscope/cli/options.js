@@ -12,12 +12,15 @@ Commands:
 
 Options:
   --json            status, watch: print the status document (JSON) as is
+  --device <name>   status, watch: only the devices whose name holds <name>
+                    (any case; give it again for more)
   --interval <ms>   status: how long to sample loads and rates (default 500)
                     watch: time between tables (default 1000)
   --count <n>       watch: stop after n tables
   --library <path>  the monitoring library to use: a folder holding
                     lib/Telvano64.so, or the file itself
                     (default: $SENSCOPE_LIBRARY, else the one shipped)
+  --version         print the version
   -h, --help        show this text
 
 Environment:
@@ -25,7 +28,12 @@ Environment:
   SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
                     (default /)
   NO_COLOR          no colour even on a terminal
+  COLUMNS, LINES    the size to fit the table to when the output is not a
+                    terminal (default 80 columns, any number of lines)
 `;
+
+// What follows every command-line error: one line, not the whole usage.
+const HINT = 'Run "senscope --help" for the commands and options.';
 
 class UsageError extends Error {}
 
@@ -39,8 +47,26 @@ function positiveInteger(name, text, max) {
   return Number(text);
 }
 
-// { command, json, interval, count, library, help }; a UsageError for
-// anything it cannot take.
+// parseArgs explains at length; its first sentence is enough.
+function parseError(error) {
+  const unknown = /^Unknown option '([^']+)'/.exec(error.message);
+  if (unknown) return new UsageError(`unknown option ${unknown[1]}`);
+  const first = String(error.message).split(/\. (?=[A-Z])/)[0].replace(/\.$/, '');
+  return new UsageError(first.charAt(0).toLowerCase() + first.slice(1));
+}
+
+function commandOf(positionals) {
+  const [command, ...extra] = positionals;
+  if (command === undefined) throw new UsageError(`no command given; the commands are ${COMMANDS.join(', ')}`);
+  if (!COMMANDS.includes(command)) {
+    throw new UsageError(`unknown command "${command}"; the commands are ${COMMANDS.join(', ')}`);
+  }
+  if (extra.length) throw new UsageError(`${command} takes no argument, but was given "${extra.join(' ')}"`);
+  return command;
+}
+
+// { command, json, devices, interval, count, library } or { help } or
+// { version }; a UsageError for anything it cannot take.
 function parseOptions(argv) {
   let parsed;
   try {
@@ -50,30 +76,33 @@ function parseOptions(argv) {
       strict: true,
       options: {
         json: { type: 'boolean' },
+        device: { type: 'string', multiple: true },
         interval: { type: 'string' },
         count: { type: 'string' },
         library: { type: 'string' },
+        version: { type: 'boolean' },
         help: { type: 'boolean', short: 'h' },
       },
     });
   } catch (error) {
-    // parseArgs explains at length; the first sentence is enough above the usage.
-    throw new UsageError(String(error.message).split(/\. (?=[A-Z])/)[0].replace(/\.$/, ''));
+    throw parseError(error);
   }
   const { values, positionals } = parsed;
   if (values.help) return { help: true };
-  if (positionals.length !== 1 || !COMMANDS.includes(positionals[0])) {
-    throw new UsageError(positionals.length ? `unknown command "${positionals.join(' ')}"` : 'no command given');
-  }
-  const command = positionals[0];
-  if (command === 'details' && (values.json || values.interval !== undefined)) {
-    throw new UsageError('details takes no --json or --interval');
+  if (values.version) return { version: true };
+  const command = commandOf(positionals);
+  if (command === 'details') {
+    const given = ['json', 'interval', 'device'].filter((name) => values[name] !== undefined);
+    if (given.length) throw new UsageError(`details takes no ${given.map((name) => `--${name}`).join(' or ')}`);
   }
   if (command !== 'watch' && values.count !== undefined) throw new UsageError('--count is for watch only');
+  if (values.json && values.device) throw new UsageError('--device picks rows of the table; --json prints the whole document');
   if (values.library === '') throw new UsageError('--library needs a path');
+  if ((values.device || []).includes('')) throw new UsageError('--device needs a name');
   return {
     command,
     json: Boolean(values.json),
+    devices: values.device || [],
     interval: values.interval === undefined ? DEFAULT_INTERVAL[command]
       : positiveInteger('interval', values.interval, 3600000),
     count: values.count === undefined ? 0 : positiveInteger('count', values.count, 1000000),
@@ -81,4 +110,4 @@ function parseOptions(argv) {
   };
 }
 
-module.exports = { parseOptions, UsageError, USAGE };
+module.exports = { parseOptions, UsageError, USAGE, HINT };

@@ -2,10 +2,11 @@
 // The unit of a reading, told by its label: the Linux library ends each label
 // with the quantity it measures ("Core 0 Load", "Fan CPU", "Used Memory").
 // The last such word counts; numbers after it ("Temperature 2") are passed
-// over. Labels with none of these words are shown without a unit.
+// over. Labels with none of these words are shown without a unit. Memory
+// sizes are counted in 2^30 bytes (GiB), rates in 10^6 bytes a second.
 const QUANTITY_UNITS = {
   Temperature: '°C', Voltage: 'V', Current: 'A', Power: 'W', Fan: 'RPM', Clock: 'MHz',
-  Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GB', Swap: 'GB', Energy: 'Wh',
+  Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GiB', Swap: 'GiB', Energy: 'Wh',
 };
 
 function unitOf(label) {
@@ -17,7 +18,7 @@ function unitOf(label) {
 }
 
 // Decimal places per unit; rates are scaled to the unit that suits them.
-const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GB: 2, Wh: 2 };
+const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2 };
 const RATE_STEPS = [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]];
 
 // [text, unit] for a value of the status document.

@@ -8,7 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { variantDir } = require('./support/paths');
-const { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, scratchFolder } = require('./support/linux');
+const { linuxLibraryDir, fixturesDir, cliScript, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
+const { inTerminal, framesOf, noTerminal } = require('./support/terminal');
 
 const machineTree = path.join(fixturesDir, 'linux-machine');
 const cleanEnv = (extra) => {
@@ -28,41 +29,43 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
   assert.equal(stderr, '');
   assert.equal(status, 0);
   const blocks = stdout.split('\n\n');
-  assert.equal(blocks[0], [
-    'Battery BAT0',
-    '  Charge Level                87.0  %',
-    '  Charging                     Yes',
-    '  Remaining Energy           45.00  Wh',
-    '  Voltage                   12.600  V',
-  ].join('\n'));
+  // The per-core grid leads, at full width.
+  assert.equal(blocks[0], 'Test CPU 3000\n  Core Clock MHz  0: 3100 1801');
+  // Units by the label's last quantity word; yes/no readings without one.
+  const battery = blocks.find((block) => block.startsWith('Battery BAT0\n'));
+  for (const row of [/^ {2}Charge Level {8}87\.0 {2}%$/m, /^ {2}Charging {13}Yes$/m,
+    /^ {2}Remaining Energy {3}45\.00 {2}Wh$/m, /^ {2}Voltage {11}12\.600 {2}V$/m]) {
+    assert.match(battery, row);
+  }
   assert.ok(blocks.includes('Disk sda\n  no readings'));
   assert.ok(blocks.includes([
     'Memory',
-    '  Total Memory               16.00  GB',
-    '  Total Swap                  2.00  GB',
-    '  Available Memory            4.00  GB',
-    '  Available Swap              1.00  GB',
-    '  Memory Load                 75.0  %',
-    '  Swap Load                   50.0  %',
-    '  Used Memory                12.00  GB',
-    '  Used Swap                   1.00  GB',
+    '  Total Memory      16.00  GiB',
+    '  Used Memory       12.00  GiB',
+    '  Available Memory   4.00  GiB',
+    '  Memory Load        75.0  %',
+    '  Total Swap         2.00  GiB',
+    '  Used Swap          1.00  GiB',
+    '  Available Swap     1.00  GiB',
+    '  Swap Load          50.0  %',
   ].join('\n')), stdout);
   assert.ok(blocks.includes([
     'nct6775',
-    '  Current 1                  1.500  A',
-    '  Fan 2                          0  RPM',
-    '  Fan 2 Fault                  Yes',
-    '  Fan CPU                     1180  RPM',
-    '  Fan CPU Alarm                 No',
-    '  Package Power              65.00  W',
-    '  Rear Fan                     900  RPM',
-    '  SYSTIN Temperature          45.0  °C',
-    '  SYSTIN Temperature Alarm      No',
-    '  Temperature 2               38.5  °C',
-    '  Vcore Voltage              1.104  V',
-    '  Vcore Voltage Alarm          Yes',
+    '  Current 1                 1.500  A',
+    '  Fan 2                         0  RPM',
+    '  Fan 2 Fault                 Yes',
+    '  Fan CPU                    1180  RPM',
+    '  Fan CPU Alarm                No',
+    '  Package Power             65.00  W',
+    '  Rear Fan                    900  RPM',
+    '  SYSTIN Temperature         45.0  °C',
+    '  SYSTIN Temperature Alarm     No',
+    '  Temperature 2              38.5  °C',
+    '  Vcore Voltage             1.104  V',
+    '  Vcore Voltage Alarm         Yes',
   ].join('\n')), stdout);
-  assert.ok(stdout.endsWith('Thermal Zones\n  acpitz Temperature          27.8  °C\n'));
+  // The zone's label is the library's ("acpitz Temperature", or numbered).
+  assert.match(stdout, /Thermal Zones\n {2}acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
   assert.doesNotMatch(stdout, /\x1b/, 'no colour or cursor codes when not on a terminal');
 });
 
@@ -128,24 +131,80 @@ test('errors name the library and the cause, and exit 1', linuxOnly, () => {
   }
 });
 
-test('bad command lines print the usage and exit 2; --help prints it and exits 0', () => {
-  for (const args of [[], ['bogus'], ['status', '--bogus'], ['status', '--interval', '0'],
-    ['watch', '--interval', '1.5'], ['details', '--json'], ['status', '--count', '2'], ['status', 'details'],
-    ['status', '--library']]) {
+test('a bad command line gets one line saying what is wrong and a hint, exit 2; --help and --version exit 0', () => {
+  const cases = [
+    [[], 'no command given; the commands are status, details, watch'],
+    [['bogus'], 'unknown command "bogus"; the commands are status, details, watch'],
+    [['status', 'extra'], 'status takes no argument, but was given "extra"'],
+    [['status', '--bogus'], 'unknown option --bogus'],
+    [['status', '--interval', '0'], '--interval takes a whole number from 1 to 3600000, not "0"'],
+    [['watch', '--interval', '1.5'], '--interval takes a whole number from 1 to 3600000, not "1.5"'],
+    [['details', '--json'], 'details takes no --json'],
+    [['details', '--device', 'cpu'], 'details takes no --device'],
+    [['status', '--count', '2'], '--count is for watch only'],
+    [['status', '--json', '--device', 'cpu'], '--device picks rows of the table; --json prints the whole document'],
+    [['status', '--library'], "option '--library <value>' argument missing"],
+  ];
+  for (const [args, message] of cases) {
     const { status, stdout, stderr } = runCli(args);
     assert.equal(status, 2, `${args.join(' ')}: ${stderr}`);
     assert.equal(stdout, '');
-    assert.match(stderr, /^senscope: .+\n\nUsage: senscope <command> \[options\]/, args.join(' '));
+    assert.equal(stderr, `senscope: ${message}\nRun "senscope --help" for the commands and options.\n`, args.join(' '));
   }
   const help = runCli(['--help']);
   assert.equal(help.status, 0);
   assert.match(help.stdout, /^Usage: senscope/);
+  const version = runCli(['--version']);
+  assert.equal(version.status, 0);
+  assert.equal(version.stdout, `senscope ${require('../package.json').version}\n`);
+});
+
+test('--device shows the devices whose name holds one of the texts; none matching is an error', linuxOnly, () => {
+  const picked = runCli(['status', '--interval', '1', '--device', 'memory', '--device', 'BAT'],
+    { env: { SENSCOPE_ROOT: machineTree } });
+  assert.equal(picked.status, 0, picked.stderr);
+  assert.deepEqual(picked.stdout.split('\n').filter((line) => /^\S/.test(line)), ['Battery BAT0', 'Memory']);
+  const none = runCli(['status', '--interval', '1', '--device', 'gpu'], { env: { SENSCOPE_ROOT: machineTree } });
+  assert.equal(none.status, 1);
+  assert.match(none.stderr, /^senscope: no device matches "gpu"; the devices are: Battery BAT0, Disk sda, Memory, nct6775, /);
+});
+
+test('names and texts from sysfs reach the terminal with their control characters escaped, but not --json', linuxOnly, () => {
+  const tree = copyTree('linux-machine');
+  const chip = path.join(tree, 'sys', 'class', 'hwmon', 'hwmon0');
+  fs.writeFileSync(path.join(chip, 'name'), 'evil\x1b]0;owned\x07\n');
+  fs.writeFileSync(path.join(chip, 'in0_label'), '\x1b[31mred\x07\x01\n');
+  const env = { SENSCOPE_ROOT: tree };
+  const table = runCli(['status', '--interval', '1'], { env });
+  assert.equal(table.status, 0, table.stderr);
+  assert.match(table.stdout, /^evil\\x1b\]0;owned\\x07\n/m);
+  assert.match(table.stdout, /^ {2}\\x1b\[31mred\\x07\\x01 Voltage +1\.104 {2}V$/m);
+  const watched = runCli(['watch', '--interval', '1', '--count', '1'], { env });
+  assert.match(watched.stdout, /^ {2}\\x1b\[31mred\\x07\\x01 Voltage/m);
+  const details = runCli(['details'], { env });
+  assert.match(details.stdout, /^ {2}evil\\x1b\]0;owned\\x07 \(15 readings\)$/m);
+  for (const { stdout } of [table, watched, details]) assert.doesNotMatch(stdout, /[\x00-\x09\x0b-\x1f\x7f]/);
+  const json = runCli(['status', '--json', '--interval', '1'], { env });
+  assert.equal(JSON.parse(json.stdout)['evil\x1b]0;owned\x07']['\x1b[31mred\x07\x01 Voltage'], 1.104);
+});
+
+test('status into a full disk: a one-line message and exit 1, no stack trace', { skip: linuxOnly.skip
+  || (!fs.existsSync('/dev/full') && 'this system has no /dev/full') }, () => {
+  const fd = fs.openSync('/dev/full', 'w');
+  try {
+    const { status, stderr } = spawnSync(process.execPath, [cliScript, 'status', '--interval', '1'],
+      { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', fd, 'pipe'], encoding: 'utf8', timeout: 60000 });
+    assert.equal(stderr, 'senscope: cannot write the output (ENOSPC: no space left on device, write)\n');
+    assert.equal(status, 1);
+  } finally {
+    fs.closeSync(fd);
+  }
 });
 
 test('watch without a terminal: one table after another, changed values marked', linuxOnly, () => {
   const { status, stdout } = runCli(['watch', '--interval', '20', '--count', '2'], { env: { SENSCOPE_ROOT: machineTree } });
   assert.equal(status, 0);
-  const tables = stdout.split(/\n(?= *Battery BAT0\n)/);
+  const tables = stdout.split(/\n(?=Test CPU 3000\n)/);
   assert.equal(tables.length, 2);
   assert.doesNotMatch(stdout, /\x1b/);
   // Nothing changes in a still tree: no marks.
@@ -158,7 +217,7 @@ test('watch without a terminal: one table after another, changed values marked',
   for (const line of lines) assert.equal(JSON.parse(line)['Power Supply AC'].Online, 'Yes');
 });
 
-test('watch stops cleanly on SIGINT', linuxOnly, async () => {
+test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole table', linuxOnly, async () => {
   const child = spawn(process.execPath, [cliScript, 'watch', '--interval', '50'],
     { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
@@ -168,10 +227,8 @@ test('watch stops cleanly on SIGINT', linuxOnly, async () => {
   }));
   child.kill('SIGINT');
   const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
-  // Deno reports the signal it sent, not the exit code of a child that handled it.
-  if (process.versions.deno) assert.equal(signal, 'SIGINT');
-  else assert.equal(code, 0);
-  assert.ok(stdout.endsWith('acpitz Temperature          27.8  °C\n'));
+  assert.deepEqual([code, signal], [null, 'SIGINT']);
+  assert.match(stdout, /acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
 });
 
 test('watch ends quietly when its reader goes away', linuxOnly, async () => {
@@ -186,10 +243,8 @@ test('watch ends quietly when its reader goes away', linuxOnly, async () => {
 });
 
 test('watch on a terminal: drawn in place on the alternate screen, marks in colour, Ctrl-C restores the screen',
-  { skip: linuxOnly.skip || (!fs.existsSync('/usr/bin/script') && 'script(1) is not installed') }, async () => {
-    const dir = scratchFolder();
-    const tree = path.join(dir, 'tree');
-    fs.cpSync(machineTree, tree, { recursive: true });
+  { skip: linuxOnly.skip || noTerminal }, async () => {
+    const tree = copyTree('linux-machine');
     // A sensor that moves between tables: the thermal zone counts up.
     const zone = path.join(tree, 'sys', 'class', 'thermal', 'thermal_zone0', 'temp');
     let temperature = 27800;
@@ -197,45 +252,33 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
       fs.writeFileSync(`${zone}.new`, String(temperature += 1000));
       fs.renameSync(`${zone}.new`, zone);  // never seen half written
     }, 10);
-    // The command runs in the pseudo-terminal of script(1); a Ctrl-C typed
-    // into it reaches the command as SIGINT, and script exits with its code.
-    // script(1) starts the command through $SHELL -c, and a shell that stays
-    // as the command's parent (dash does) is in the same foreground group:
-    // it dies of the SIGINT the command handles. So the shell is fixed and
-    // replaces itself with the command.
-    // Libraries preloaded into this host (the sanitizer runs) go to the
-    // command only: script(1) itself crashes under some of them.
-    const preload = process.env.LD_PRELOAD ? ['env', `LD_PRELOAD=${process.env.LD_PRELOAD}`] : [];
-    const command = 'exec ' + [...preload, process.execPath, ...hostArgs, cliScript, 'watch', '--interval', '100']
-      .map((word) => `'${word.replace(/'/g, `'\\''`)}'`).join(' ');
-    const run = (extra) => new Promise((resolve) => {
-      const env = cleanEnv({ SENSCOPE_ROOT: tree, TERM: 'xterm', SHELL: '/bin/sh', ...extra });
-      delete env.LD_PRELOAD;
-      const child = spawn('script', ['-qec', command, '/dev/null'],
-        { env, stdio: ['pipe', 'pipe', 'pipe'] });
-      let stdout = '';
+    // A Ctrl-C typed into the terminal reaches the command as SIGINT. The
+    // terminal is large enough for every reading of the fixture machine.
+    const run = async (extra) => {
+      const terminal = inTerminal(['watch', '--interval', '100'],
+        { env: cleanEnv({ SENSCOPE_ROOT: tree, ...extra }), rows: 50, columns: 120 });
       let typed = false;
-      child.stdout.on('data', (chunk) => {
-        stdout += chunk;
-        if (!typed && stdout.split('\x1b[H').length > 3) {
+      terminal.child.stdout.on('data', () => {
+        if (!typed && framesOf(terminal.output()).length >= 3) {
           typed = true;
-          child.stdin.write('\x03');
+          terminal.child.stdin.write('\x03');
         }
       });
-      child.on('close', (code) => resolve({ code, stdout }));
-    });
+      return terminal.closed;
+    };
     try {
+      // script(1) exits with 128 + the signal that ended the command.
       const colour = await run({});
-      assert.equal(colour.code, 0);
-      assert.ok(colour.stdout.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.stdout.slice(0, 40)));
-      assert.ok(colour.stdout.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.stdout.slice(-40)));
-      assert.ok(colour.stdout.split('\x1b[H').length > 3, 'tables drawn from the top');
-      assert.match(colour.stdout, /\*\s+acpitz Temperature\s+\x1b\[33m\d+\.\d\x1b\[39m/);
+      assert.equal(colour.code, 130);
+      assert.ok(colour.output.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.output.slice(0, 40)));
+      assert.ok(colour.output.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.output.slice(-40)));
+      assert.ok(framesOf(colour.output).length >= 3, 'tables drawn from the top');
+      assert.match(colour.output, /\* acpitz (0 )?Temperature {2}\x1b\[33m\d+\.\d\x1b\[39m/);
 
       const plain = await run({ NO_COLOR: '1' });
-      assert.equal(plain.code, 0);
-      assert.match(plain.stdout, /\*\s+acpitz Temperature\s+\d+\.\d  °C/);
-      assert.doesNotMatch(plain.stdout, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
+      assert.equal(plain.code, 130);
+      assert.match(plain.output, /\* acpitz (0 )?Temperature {2}\d+\.\d {2}°C/);
+      assert.doesNotMatch(plain.output, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
     } finally {
       clearInterval(ticker);
     }

@@ -1,5 +1,6 @@
 // Misuses that the declarations must refuse, one per line marked "error".
 import senscopeModule, { senscope, type StatusDocument } from 'senscope';
+import { libraryDir } from 'senscope/library';
 
 const monitor = new senscope();
 monitor.init('5'); // error
@@ -13,4 +14,7 @@ monitor.reset(); // error
 const wrong: StatusDocument = { Board: { T: 'Maybe' } }; // error
 const noSuchExport = senscopeModule.getBuffer; // error
 senscope(); // error
-void [notBoolean, notText, notTrue, wrong, noSuchExport];
+process.chdir(libraryDir); // error
+declare const parsed: NonNullable<StatusDocument>;
+const notNull: number | 'Yes' | 'No' = parsed['Board']!['Temperature 1']; // error
+void [notBoolean, notText, notTrue, wrong, noSuchExport, notNull];

@@ -2,11 +2,12 @@
 import senscopeModule = require('senscope');
 import { senscope, type StatusDocument } from 'senscope';
 import { standInDir, libraryPath, scenarioVariable } from 'senscope/testing';
+import shipped = require('senscope/library');
 
 const Monitor: typeof senscope = senscopeModule.senscope;
 const monitor = new Monitor();
 
-async function poll(): Promise<number | 'Yes' | 'No' | undefined> {
+async function poll(): Promise<number | 'Yes' | 'No' | null | undefined> {
   const inited: boolean = await monitor.init(0x80040);
   const flag: boolean = monitor.isInited();
   const text: string = await monitor.status();
@@ -23,5 +24,7 @@ async function poll(): Promise<number | 'Yes' | 'No' | undefined> {
 }
 
 const where: string[] = [standInDir, libraryPath];
+const folder: string | null = shipped.libraryDir;
+const why: string = shipped.missingReason ?? `found at ${shipped.libraryPath}`;
 const variable: 'SENSCOPE_SCRIPTED_SCENARIO' = scenarioVariable;
-void [poll, where, variable];
+void [poll, where, variable, folder, why];
