@@ -7,6 +7,7 @@ const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
 const { renderTable } = require('./table');
 const { watch } = require('./watch');
+const { serve } = require('./serve/command');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -49,6 +50,7 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     out.write(USAGE);
     return 0;
   }
+  if (options.command === 'serve') return serve(options, { out, err, environment });
   try {
     await run(options, { out, environment });
     return 0;

@@ -1,0 +1,72 @@
+'use strict';
+// senscope serve: the sensors over HTTP until SIGINT or SIGTERM. The first
+// line on stdout is the address served, http://HOST:PORT/. On a signal it
+// stops listening, gives requests in flight a moment to finish, closes the
+// library and answers 0; 1 when it cannot listen.
+const { locateLibrary } = require('../library-location');
+const { SensorFeed } = require('./sensor-feed');
+const { createHttpServer } = require('./http-server');
+const { loadPageAssets } = require('./page-assets');
+
+const GRACE_MS = 2000;
+const SIGNALS = ['SIGINT', 'SIGTERM'];
+
+const urlOf = ({ address, port }) => `http://${address.includes(':') ? `[${address}]` : address}:${port}/`;
+
+function listen(server, { host, port }) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.removeListener('error', reject);
+      resolve(server.address());
+    });
+  });
+}
+
+// Stops accepting, closes idle keep-alive connections, and after the grace
+// time the connections still open.
+function closeServer(server) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => {
+      if (server.closeAllConnections) server.closeAllConnections();
+      resolve();
+    }, GRACE_MS);
+    server.close(() => { clearTimeout(timer); resolve(); });
+    if (server.closeIdleConnections) server.closeIdleConnections();
+  });
+}
+
+const nextSignal = () => new Promise((resolve) => {
+  const handler = (signal) => {
+    for (const name of SIGNALS) process.removeListener(name, handler);
+    resolve(signal);
+  };
+  for (const name of SIGNALS) process.on(name, handler);
+});
+
+async function serve(options, { out, err, environment }) {
+  const feed = new SensorFeed({
+    locate: () => locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY }),
+    environment,
+    interval: options.interval,
+  });
+  const server = createHttpServer({ feed, assets: loadPageAssets({ interval: options.interval }) });
+  let address;
+  try {
+    address = await listen(server, options);
+  } catch (error) {
+    err.write(`senscope: cannot listen on ${options.host} port ${options.port} (${error.code || error.message})\n`);
+    return 1;
+  }
+  const signal = nextSignal();
+  feed.start();
+  out.write(`${urlOf(address)}\n`);
+  await signal;
+  await closeServer(server);
+  await feed.stop(GRACE_MS);
+  // Whatever a host still holds open does not keep the command from ending.
+  setTimeout(() => process.exit(0), GRACE_MS).unref();
+  return 0;
+}
+
+module.exports = { serve };
