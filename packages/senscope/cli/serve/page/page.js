@@ -27,7 +27,7 @@
       cursor: { show: false }, select: { show: false }, legend: { show: false },
       scales: { x: { time: false } },
       axes: [{ show: false }, { show: false }],
-      series: [{}, { stroke: accent, width: 1.5, spanGaps: true }],
+      series: [{}, { stroke: accent, width: 1.5, spanGaps: true, points: { show: false } }],
     }, [[], []], host);
   }
 
@@ -66,10 +66,12 @@
   function showValue(row, value) {
     const [text, unit] = shownValue(row.quantity, value);
     row.value.textContent = text;
-    row.value.className = row.quantity === FLAG ? `value flag-${text.toLowerCase()}` : 'value';
+    const flag = row.quantity === FLAG;
+    row.el.className = flag ? 'reading flag' : 'reading';
+    row.value.className = flag ? `value flag-${text.toLowerCase()}` : 'value';
     if (unit) row.value.append(element('span', 'unit', unit));
     row.el.dataset.shown = unit ? `${text} ${unit}` : text;
-    if (row.quantity === FLAG) return;
+    if (flag) return;
     row.times.push(Date.now() / 1000);
     row.values.push(typeof value === 'number' ? value : null);
     if (row.times.length > HISTORY) { row.times.shift(); row.values.shift(); }
