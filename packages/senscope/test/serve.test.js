@@ -191,7 +191,9 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
   fs.writeFileSync(refused, JSON.stringify({ open: 1 }));
   const cases = [
     { args: ['--library', path.join(dir, 'missing')], reason: `${path.join(dir, 'missing')}: no such file or folder` },
-    { args: ['--library', notALibrary], reason: process.platform === 'win32' ? 'open failed' : 'not a shared object' },
+    // (Windows is told no more than that the library could not be used.)
+    { args: ['--library', notALibrary],
+      reason: process.platform === 'win32' ? `cannot use the monitoring library ${notALibrary}` : 'not a shared object' },
     { args: [], scenario: refused, reason: 'open failed' },
     ...(process.platform === 'win32' ? [] : [
       { args: ['--library', variantDir('no871')], reason: 'missing entries: ordinal_871 (GetReading)' }]),

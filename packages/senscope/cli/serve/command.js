@@ -9,7 +9,8 @@ const { createHttpServer } = require('./http-server');
 const { loadPageAssets } = require('./page-assets');
 
 const GRACE_MS = 2000;
-const SIGNALS = ['SIGINT', 'SIGTERM'];
+// Ctrl-Break is Windows' other way to stop a console program.
+const SIGNALS = ['SIGINT', 'SIGTERM', ...(process.platform === 'win32' ? ['SIGBREAK'] : [])];
 
 const urlOf = ({ address, port }) => `http://${address.includes(':') ? `[${address}]` : address}:${port}/`;
 

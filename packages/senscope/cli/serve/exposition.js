@@ -41,9 +41,25 @@ function readingFamilies(doc) {
     .map((quantity) => family(quantity.metric, quantity.help, samples.get(quantity)));
 }
 
+// All but the scrape's own duration is the same for every scrape of one
+// snapshot: made once per pass.
+const bodies = new WeakMap();
+
+function snapshotText(snapshot) {
+  if (!bodies.has(snapshot)) bodies.set(snapshot, snapshotParts(snapshot).join(''));
+  return bodies.get(snapshot);
+}
+
 // snapshot: { up, reason, doc, passSeconds } (see sensor-feed.js);
 // scrapeStarted: process.hrtime.bigint() when the scrape began.
 function renderMetrics(snapshot, scrapeStarted = process.hrtime.bigint()) {
+  const text = snapshotText(snapshot);
+  const seconds = Number(process.hrtime.bigint() - scrapeStarted) / 1e9;
+  return text + family('senscope_scrape_duration_seconds', 'How long this scrape took to format.',
+    [sample('senscope_scrape_duration_seconds', {}, seconds)]);
+}
+
+function snapshotParts(snapshot) {
   const parts = [family('senscope_up', 'Whether the monitoring library is open and the last status pass succeeded.',
     [sample('senscope_up', {}, snapshot.up ? 1 : 0)])];
   if (!snapshot.up) {
@@ -55,10 +71,7 @@ function renderMetrics(snapshot, scrapeStarted = process.hrtime.bigint()) {
       [sample('senscope_pass_duration_seconds', {}, snapshot.passSeconds)]));
   }
   if (snapshot.up) parts.push(...readingFamilies(snapshot.doc));
-  const seconds = Number(process.hrtime.bigint() - scrapeStarted) / 1e9;
-  parts.push(family('senscope_scrape_duration_seconds', 'How long this scrape took to format.',
-    [sample('senscope_scrape_duration_seconds', {}, seconds)]));
-  return parts.join('');
+  return parts;
 }
 
 module.exports = { renderMetrics, CONTENT_TYPE, escapeLabel, escapeHelp };
