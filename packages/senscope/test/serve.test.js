@@ -134,7 +134,9 @@ test('bad requests get 404, 405, 400 or 431, nothing outside the page, and the s
     ['POST /metrics HTTP/1.1', 405],
     ['PUT / HTTP/1.1', 405],
     ['DELETE /status.json HTTP/1.1', 405],
-    ['OPTIONS * HTTP/1.1', 405],
+    ['OPTIONS /metrics HTTP/1.1', 405],
+    // Bun's parser refuses the asterisk form itself, with a 400.
+    ['OPTIONS * HTTP/1.1', [405, 400]],
     ['PATCH /assets/page.js HTTP/1.1', 405],
     ['GET /nothing HTTP/1.1', 404],
     ['GET /metrics/ HTTP/1.1', 404],
@@ -157,9 +159,9 @@ test('bad requests get 404, 405, 400 or 431, nothing outside the page, and the s
   for (const [line, expected, headers] of cases) {
     const answer = await raw(line, headers);
     const status = Number((answer.match(/^HTTP\/1\.[01] (\d{3})/) || [])[1]);
-    assert.equal(status, expected, `${line}: ${answer.slice(0, 80)}`);
+    assert.ok([].concat(expected).includes(status), `${line}: ${answer.slice(0, 80)}`);
     assert.doesNotMatch(answer, /root:|"name": "senscope"/, `${line}: no file outside the page`);
-    if (expected === 405) assert.match(answer, /\r\nAllow: GET, HEAD\r\n/i, line);
+    if (status === 405) assert.match(answer, /\r\nAllow: GET, HEAD\r\n/i, line);
   }
   const alive = await request(`${server.url}metrics`);
   assert.equal(alive.status, 200, 'still serving after the table');
@@ -230,6 +232,27 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
   assert.match(recovered, /^senscope_temperature_celsius\{device="Board A",sensor="CPU Temperature"\} 41\.5$/m);
   assert.doesNotMatch(recovered, /senscope_error_info/);
   assert.equal((await request(`${server.url}status.json`)).status, 200);
+});
+
+test('a pass that does not end: senscope_up 0 after ten intervals, and the figures back when it ends', async (t) => {
+  const scenario = path.join(scratchFolder(), 'hanging.json');
+  const fixture = JSON.parse(fs.readFileSync(scenarioFile, 'utf8'));
+  fixture.devices[0].readings[0].delayMicros = 5000000;
+  fs.writeFileSync(scenario, JSON.stringify(fixture));
+  const server = await startServe(['--interval', '200'], { scenario });
+  t.after(() => server.stop());
+  const started = Date.now();
+  const first = await request(`${server.url}metrics`);
+  assert.ok(Date.now() - started < 4500, 'answered before the pass ended');
+  assert.match(first.body, /^senscope_up 0$/m);
+  assert.match(first.body, /^senscope_error_info\{reason="the status pass has not ended after 2000 ms"\} 1$/m);
+  assert.equal((await request(`${server.url}status.json`)).status, 503);
+  const back = await eventually(async () => {
+    const { body } = await request(`${server.url}metrics`);
+    return /^senscope_up 1$/m.test(body) && body;
+  }, { what: 'senscope_up 1 once the pass ended' });
+  assert.match(back, /^senscope_pass_duration_seconds (\d+(\.\d+)?)$/m);
+  assert.ok(Number(back.match(/^senscope_pass_duration_seconds (\S+)$/m)[1]) >= 5);
 });
 
 test('the Linux library: every reading in a family of its quantity; a sensor that vanished is absent', linuxOnly,

@@ -59,6 +59,9 @@ async function serve(options, { out, err, environment }) {
     err.write(`senscope: cannot listen on ${options.host} port ${options.port} (${error.code || error.message})\n`);
     return 1;
   }
+  // Errors of the listening socket after the start (out of file handles,
+  // say) are told and passed over: the server keeps its connections.
+  server.on('error', (error) => err.write(`senscope: ${error.code || error.message}\n`));
   const signal = nextSignal();
   feed.start();
   out.write(`${urlOf(address)}\n`);

@@ -15,6 +15,8 @@ const LIMITS = {
 };
 
 const COMMON_HEADERS = { 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-store' };
+// How long a request made before the first pass ended waits for it.
+const FIRST_PASS_WAIT_MS = 5000;
 const PAGE_POLICY = "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self' data:";
 
 function send(res, status, contentType, body, extra = {}) {
@@ -36,10 +38,10 @@ async function respond(req, res, { feed, assets }) {
   const route = String(req.url).split('?')[0];
   if (route === '/metrics') {
     const started = process.hrtime.bigint();
-    await feed.ready;
+    await feed.whenReady(FIRST_PASS_WAIT_MS);
     send(res, 200, METRICS_TYPE, renderMetrics(feed.snapshot, started));
   } else if (route === '/status.json') {
-    await feed.ready;
+    await feed.whenReady(FIRST_PASS_WAIT_MS);
     const { up, text, reason } = feed.snapshot;
     const pass = { 'X-Senscope-Pass': String(feed.snapshot.passes) };
     if (up) send(res, 200, 'application/json; charset=utf-8', text, pass);

@@ -8,6 +8,15 @@ const { openSession } = require('../session');
 // The first pass after an open waits this long (at most an interval), so that
 // loads and rates have a window to cover.
 const FIRST_SAMPLE_MS = 500;
+// A pass still running after this many intervals makes senscope_up 0.
+const STALL_INTERVALS = 10;
+
+// Resolves when `promise` settles or `ms` have passed, whichever is first.
+function atMost(promise, ms) {
+  let timer;
+  return Promise.race([promise, new Promise((resolve) => { timer = setTimeout(resolve, ms); })])
+    .finally(() => clearTimeout(timer));
+}
 
 class SensorFeed {
   // locate: () => the library location (throws when there is none);
@@ -24,6 +33,12 @@ class SensorFeed {
     // { up, reason, doc, text, passSeconds, passes, at }
     this.snapshot = { up: false, reason: 'starting: no status pass has completed yet', passes: 0 };
     this.ready = new Promise((resolve) => { this.markReady = resolve; });
+  }
+
+  // Resolves once the first pass (or open) has ended, or after `ms`, so that
+  // a library that hangs on its first pass holds no reader for long.
+  whenReady(ms) {
+    return atMost(this.ready, ms);
   }
 
   start() {
@@ -57,6 +72,11 @@ class SensorFeed {
       }
     }
     const started = process.hrtime.bigint();
+    // A pass that does not end is told to the readers, in place of figures
+    // that would silently grow old.
+    const stalled = setTimeout(() => {
+      this.publish({ up: false, reason: `the status pass has not ended after ${STALL_INTERVALS * this.interval} ms` });
+    }, STALL_INTERVALS * this.interval);
     try {
       const text = await this.session.statusText();
       const passSeconds = Number(process.hrtime.bigint() - started) / 1e9;
@@ -64,6 +84,8 @@ class SensorFeed {
     } catch (error) {
       const passSeconds = Number(process.hrtime.bigint() - started) / 1e9;
       this.publish({ up: false, reason: `the status pass failed: ${error.message}`, passSeconds });
+    } finally {
+      clearTimeout(stalled);
     }
     return false;
   }
@@ -84,9 +106,7 @@ class SensorFeed {
   async stop(graceMs) {
     this.stopped = true;
     if (this.timer) clearTimeout(this.timer);
-    let timer;
-    await Promise.race([this.step, new Promise((resolve) => { timer = setTimeout(resolve, graceMs); })]);
-    clearTimeout(timer);
+    await atMost(this.step, graceMs);
     this.closeSession();
     this.markReady();
   }
