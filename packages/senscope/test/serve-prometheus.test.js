@@ -85,7 +85,7 @@ test('a Prometheus server scrapes it: a temperature and a load through the query
       return data.result.length ? data.result : null;
     };
     const value = async (expression) => {
-      const result = await eventually(() => query(expression), { ms: 60000, every: 250, what: expression });
+      const result = await eventually(() => query(expression), { ms: 30000, every: 250, what: expression });
       return result.map((series) => [series.metric, Number(series.value[1])]);
     };
     try {

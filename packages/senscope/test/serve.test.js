@@ -16,6 +16,10 @@ const noSignals = process.platform === 'win32'
   ? { skip: 'Windows has no SIGTERM or SIGINT to send: child.kill() ends the process at once' }
   : {};
 
+// How a child that handles the signal and exits 0 is seen to end: Deno
+// reports the signal it sent, not the child's exit code.
+const endedBy = (signal) => (host === 'deno' ? { code: null, signal } : { code: 0, signal: null });
+
 // The scrape's own duration is the one figure that changes between scrapes.
 const withoutScrapeTime = (text) => text.replace(/^(senscope_scrape_duration_seconds) \S+$/m, '$1 <t>')
   .replace(/^(senscope_pass_duration_seconds) \S+$/m, '$1 <t>');
@@ -167,9 +171,7 @@ test('bad requests get 404, 405, 400 or 431, nothing outside the page, and the s
   assert.equal(alive.status, 200, 'still serving after the table');
 });
 
-test('slow senders are cut off at the header time limit', host === 'node' ? {} : {
-  skip: `${host}'s node:http server does not enforce headersTimeout`,
-}, async (t) => {
+test('slow senders are cut off at the header time limit', async (t) => {
   const server = await startServe();
   t.after(() => server.stop());
   const started = Date.now();
@@ -307,7 +309,7 @@ test('SIGTERM with scrapes in flight: each is answered, then the library is clos
       assert.match(answer.body, /^senscope_up 1$/m);
       assert.ok(answer.at >= signalled, 'answered after the signal: it was in flight');
     }
-    assert.deepEqual(await end, { code: 0, signal: null });
+    assert.deepEqual(await end, endedBy('SIGTERM'));
     await assert.rejects(request(`${server.url}metrics`), /ECONNREFUSED|ECONNRESET/, 'no longer listening');
     assert.equal(server.output().stderr, '');
   });
@@ -317,7 +319,7 @@ test('SIGINT ends it with 0, closing idle keep-alive connections', noSignals, as
   const agent = new (require('http').Agent)({ keepAlive: true });
   assert.equal((await request(`${server.url}metrics`, { agent })).status, 200);
   const started = Date.now();
-  assert.deepEqual(await server.stop('SIGINT'), { code: 0, signal: null });
+  assert.deepEqual(await server.stop('SIGINT'), endedBy('SIGINT'));
   assert.ok(Date.now() - started < 10000, 'an idle connection does not hold it up');
   agent.destroy();
 });
