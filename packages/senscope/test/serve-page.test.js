@@ -8,6 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { startServe, request, eventually } = require('./support/serve');
 const { linuxLibraryDir, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
@@ -59,6 +60,8 @@ test('the page: live values that match /status.json, sparklines, 1280x800 and a 
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('requestfailed', (req) => errors.push(`${req.url()} failed`));
+  // Refused loads and content-policy violations arrive as console errors.
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   await page.setViewport({ width: 1280, height: 800 });
   await page.goto(server.url, { waitUntil: 'load' });
 
@@ -85,6 +88,7 @@ test('the page: live values that match /status.json, sparklines, 1280x800 and a 
   assert.ok(expected.some((row) => row.join('|') === 'nct6775|SYSTIN Temperature|45.0 °C'));
   assert.ok(expected.some((row) => row.join('|') === 'Memory|Total Memory|16.00 GiB'));
   assert.ok(expected.some((row) => row.join('|') === 'nct6775|Vcore Voltage Alarm|Yes'));
+  assert.equal(await page.$eval('h1 .host', (el) => el.textContent), os.hostname());
   const devices = await page.$$eval('.device h2', (heads) => heads.map((h) => h.textContent));
   assert.deepEqual(devices, Object.keys(doc));
   const emptyCard = await page.$eval('.device[data-device="Disk sda"] .none', (el) => el.textContent);

@@ -3,6 +3,7 @@
 // matched against this fixed table by their exact path, so no path from a
 // request ever reaches the file system.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 
 const pageDir = path.join(__dirname, 'page');
@@ -16,13 +17,18 @@ const ASSETS = [
   ['/assets/uPlot.min.css', 'vendor/uPlot.min.css', 'text/css; charset=utf-8'],
 ];
 
-// Map of request path → { body, contentType }; the page learns the refresh
-// interval from its <html data-interval> attribute.
-function loadPageAssets({ interval }) {
+const escapeHtml = (text) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+// Map of request path → { body, contentType }. The page names the machine
+// and learns the refresh interval from its <html data-interval> attribute.
+function loadPageAssets({ interval, host = os.hostname() }) {
   const assets = new Map();
   for (const [route, file, contentType] of ASSETS) {
     let body = fs.readFileSync(path.join(pageDir, file));
-    if (file === 'index.html') body = Buffer.from(body.toString('utf8').replace('{{interval}}', String(interval)));
+    if (file === 'index.html') {
+      body = Buffer.from(body.toString('utf8').replace('{{interval}}', String(interval))
+        .replace(/\{\{host\}\}/g, escapeHtml(host)));
+    }
     assets.set(route, { body, contentType });
   }
   return assets;
