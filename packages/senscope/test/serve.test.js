@@ -220,9 +220,23 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
     }
   }
 
-  // A library that turns up later is opened at the next retry.
-  const later = scratchFolder();
-  const server = await startServe(['--library', later, '--interval', '100']);
+  // A file under another name is staged once, not at every retry.
+  const temporary = scratchFolder();
+  const staged = await startServe(['--library', notALibrary, '--interval', '20'],
+    { env: { TMPDIR: temporary, TEMP: temporary, TMP: temporary } });
+  await eventually(async () => Number((await request(`${staged.url}metrics`)).headers['content-length']) > 0);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const stagings = fs.readdirSync(temporary).filter((name) => name.startsWith('senscope-library-'));
+  assert.equal(stagings.length, 1, stagings.join(' '));
+  await staged.stop();
+  assert.doesNotMatch(staged.output().stderr, /MaxListeners/);
+
+  // A library that turns up later is opened at a retry, found by the relative
+  // path given, from where the command started.
+  const started = scratchFolder();
+  const later = path.join(started, 'later');
+  fs.mkdirSync(later);
+  const server = await startServe(['--library', 'later', '--interval', '100'], { cwd: started });
   t.after(() => server.stop());
   assert.match((await request(`${server.url}metrics`)).body, /^senscope_up 0$/m);
   fs.mkdirSync(path.join(later, 'lib'));

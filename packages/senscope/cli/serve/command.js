@@ -3,6 +3,7 @@
 // line on stdout is the address served, http://HOST:PORT/. On a signal it
 // stops listening, gives requests in flight a moment to finish, closes the
 // library and answers 0; 1 when it cannot listen.
+const path = require('path');
 const { locateLibrary } = require('../library-location');
 const { SensorFeed } = require('./sensor-feed');
 const { createHttpServer } = require('./http-server');
@@ -45,9 +46,24 @@ const nextSignal = () => new Promise((resolve) => {
   for (const name of SIGNALS) process.on(name, handler);
 });
 
+// The library's place, found again on each retry until it is found, then
+// kept: a retry only opens it again. Paths are taken from the directory the
+// command started in (opening the library changes into its folder), and a
+// file that must be staged under the library's name is staged once.
+function libraryLocator({ library, environment }) {
+  const absolute = (given) => (given ? path.resolve(given) : given);
+  const option = absolute(library);
+  const variable = absolute(environment.SENSCOPE_LIBRARY);
+  let location;
+  return () => {
+    location = location || locateLibrary({ option, environment: variable });
+    return location;
+  };
+}
+
 async function serve(options, { out, err, environment }) {
   const feed = new SensorFeed({
-    locate: () => locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY }),
+    locate: libraryLocator({ library: options.library, environment }),
     environment,
     interval: options.interval,
   });

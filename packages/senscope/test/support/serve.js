@@ -18,18 +18,27 @@ function serveEnv(extra) {
   return env;
 }
 
+// Servers a failed test left running end with the test process.
+const running = new Set();
+process.on('exit', () => { for (const child of running) child.kill('SIGKILL'); });
+
 // Starts serve on a free port. Resolves { url, port, child, output(), stop() }
 // once the address is printed; rejects when the child ends first.
-function startServe(args = [], { env = {}, scenario = scenarioFile } = {}) {
+function startServe(args = [], { env = {}, scenario = scenarioFile, cwd } = {}) {
   const library = args.includes('--library') ? [] : ['--library', variantDir('full')];
   const child = spawn(process.execPath, [cliScript, 'serve', '--port', '0', ...library, ...args], {
     env: serveEnv({ ...(scenario ? { SENSCOPE_SCRIPTED_SCENARIO: scenario } : {}), ...env }),
     stdio: ['ignore', 'pipe', 'pipe'],
+    cwd,
   });
   let stdout = '';
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
-  const ended = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
+  running.add(child);
+  const ended = new Promise((resolve) => child.on('close', (code, signal) => {
+    running.delete(child);
+    resolve({ code, signal });
+  }));
   return new Promise((resolve, reject) => {
     child.stdout.on('data', (chunk) => {
       stdout += chunk;
