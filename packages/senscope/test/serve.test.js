@@ -156,6 +156,7 @@ test('bad requests get 404, 405, 400 or 431, nothing outside the page, and the s
     ['GET http://127.0.0.1/../etc/passwd HTTP/1.1', 404],
     ['GET /metrics HTTP/1.1', 431, `X-Long: ${'a'.repeat(16 * 1024)}\r\n`],
     ['GET /metrics HTTP/1.1', 431, Array.from({ length: 400 }, (_, i) => `X-H${i}: ${'b'.repeat(30)}\r\n`).join('')],
+    ['GET /' + 'a'.repeat(10000) + ' HTTP/1.1', [431, 414]],
     ['GARBAGE', 400],
     ['GET /metrics HTTP/9.9', 400],
     ['GET /metrics HTTP/1.1', 400, 'Content-Length: -5\r\n'],
@@ -166,6 +167,14 @@ test('bad requests get 404, 405, 400 or 431, nothing outside the page, and the s
     assert.ok([].concat(expected).includes(status), `${line}: ${answer.slice(0, 80)}`);
     assert.doesNotMatch(answer, /root:|"name": "senscope"/, `${line}: no file outside the page`);
     if (status === 405) assert.match(answer, /\r\nAllow: GET, HEAD\r\n/i, line);
+  }
+  // Bytes of no protocol at all, the same ones on every run.
+  let seed = 20;
+  const random = () => { seed = (seed * 1103515245 + 12345) % 2 ** 31; return seed / 2 ** 31; };
+  for (let i = 0; i < 30; i++) {
+    const junk = Buffer.from(Array.from({ length: 1 + Math.floor(random() * 600) }, () => Math.floor(random() * 256)));
+    await rawExchange(server.port, [i % 2 ? Buffer.concat([Buffer.from('GET /metrics HTTP/1.1\r\n'), junk]) : junk],
+      { waitMs: 2000 });
   }
   const alive = await request(`${server.url}metrics`);
   assert.equal(alive.status, 200, 'still serving after the table');
