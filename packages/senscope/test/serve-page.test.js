@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const { startServe, request, eventually } = require('./support/serve');
 const { linuxLibraryDir, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
-const { debianTool } = require('./support/debian-tools');
+const { debianTool, toolEnv } = require('./support/debian-tools');
 const { quantityOf, shownValue } = require('../cli/serve/page/quantities');
 
 const chromium = () => debianTool('/usr/bin/chromium', 'chromium');
@@ -23,6 +23,7 @@ const screenshotFile = process.env.SENSCOPE_UPDATE_SCREENSHOT
 async function openBrowser(t) {
   const browser = await require('puppeteer-core').launch({
     executablePath: chromium().file,
+    env: toolEnv(),
     headless: true,
     // The tests run as root in CI, where Chromium's sandbox cannot start.
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],

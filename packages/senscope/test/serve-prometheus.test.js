@@ -10,7 +10,7 @@ const net = require('net');
 const path = require('path');
 const { startServe, request, eventually } = require('./support/serve');
 const { linuxLibraryDir, fixturesDir, scratchFolder } = require('./support/linux');
-const { debianTool } = require('./support/debian-tools');
+const { debianTool, toolEnv } = require('./support/debian-tools');
 
 const promtool = () => debianTool('/usr/bin/promtool', 'prometheus');
 const prometheus = () => debianTool('/usr/bin/prometheus', 'prometheus');
@@ -19,7 +19,7 @@ const onLinux = process.platform === 'linux' ? {} : { skip: 'the Debian promethe
 
 function checkMetrics(text) {
   const { status, stdout, stderr } = spawnSync(promtool().file, ['check', 'metrics'],
-    { input: text, encoding: 'utf8', timeout: 60000 });
+    { input: text, encoding: 'utf8', timeout: 60000, env: toolEnv() });
   return { status, output: `${stdout}${stderr}` };
 }
 
@@ -71,7 +71,7 @@ test('a Prometheus server scrapes it: a temperature and a load through the query
     ].join('\n'));
     const port = await freePort();
     const child = spawn(prometheus().file, [`--config.file=${config}`, `--storage.tsdb.path=${path.join(dir, 'data')}`,
-      `--web.listen-address=127.0.0.1:${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+      `--web.listen-address=127.0.0.1:${port}`], { stdio: ['ignore', 'ignore', 'pipe'], env: toolEnv() });
     let log = '';
     child.stderr.on('data', (chunk) => { log += chunk; });
     const ended = new Promise((resolve) => child.on('close', resolve));

@@ -316,10 +316,11 @@ test('the Linux library: every reading in a family of its quantity; a sensor tha
 
 test('SIGTERM with scrapes in flight: each is answered, then the library is closed and the exit code is 0',
   noSignals, async () => {
-    // A pass of at least 600 ms, so the first scrapes wait on it.
+    // A first pass that ends at least 800 ms after the start (500 ms before it,
+    // 300 ms in it), so the first scrapes wait on it.
     const scenario = path.join(scratchFolder(), 'slow.json');
     const fixture = JSON.parse(fs.readFileSync(scenarioFile, 'utf8'));
-    fixture.devices[0].readings[0].delayMicros = 600000;
+    fixture.devices[0].readings[0].delayMicros = 300000;
     fs.writeFileSync(scenario, JSON.stringify(fixture));
     const server = await startServe([], { scenario });
     const scrapes = Array.from({ length: 10 }, () => request(`${server.url}metrics`).then((r) => ({ ...r, at: Date.now() })));

@@ -42,4 +42,13 @@ function debianTool(file, pkg) {
   return result;
 }
 
-module.exports = { debianTool };
+// The environment for these tools: without the sanitizer runtimes that the
+// sanitizer runs preload into node and its children, which are for our code
+// and would be loaded into Chromium and Prometheus too.
+function toolEnv() {
+  const env = { ...process.env };
+  delete env.LD_PRELOAD;
+  return env;
+}
+
+module.exports = { debianTool, toolEnv };
