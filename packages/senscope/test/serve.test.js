@@ -380,3 +380,30 @@ test('the shipped chart library is the one of the uplot dependency', (t) => {
     assert.ok(fs.readFileSync(path.join(vendor, file)).equals(fs.readFileSync(path.join(dist, file))), file);
   }
 });
+
+test('the quantity of a label: its last word, numbers after it passed over', () => {
+  const { quantityOf, baseValue } = require('../cli/serve/page/quantities');
+  const cases = [
+    ['Temperature 2', 38.5, 'senscope_temperature_celsius', 38.5],
+    ['Fan #1', 900, 'senscope_fan_rpm', 900],
+    ['CPU Fan', 1200, 'senscope_fan_rpm', 1200],
+    ['Fan System Fan #1', 700, 'senscope_fan_rpm', 700],
+    ['GPU Memory Clock', 7000, 'senscope_clock_hertz', 7e9],
+    ['Memory Load', 75, 'senscope_load_ratio', 0.75],
+    ['Used Memory', 12, 'senscope_memory_bytes', 12 * 2 ** 30],
+    ['Charge Level', 87, 'senscope_level_ratio', 0.87],
+    ['Receive Rate', 0.5, 'senscope_rate_bytes_per_second', 5e5],
+    ['Full Charge Energy', 50, 'senscope_energy_joules', 180000],
+    ['Vcore Voltage Alarm', 'Yes', 'senscope_flag', 1],
+    ['Online', 'No', 'senscope_flag', 0],
+    ['Vcore Voltage Alarm', 1, 'senscope_value', 1],
+    ['CPU', 41, 'senscope_value', 41],
+    ['Temperature 3', null, 'senscope_temperature_celsius', null],
+    ['', 2, 'senscope_value', 2],
+    ['12', 3, 'senscope_value', 3],
+  ];
+  for (const [label, value, metric, base] of cases) {
+    const quantity = quantityOf(label, value);
+    assert.deepEqual([quantity.metric, baseValue(quantity, value)], [metric, base], `${label} = ${value}`);
+  }
+});
