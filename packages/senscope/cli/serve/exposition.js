@@ -74,4 +74,4 @@ function snapshotParts(snapshot) {
   return parts;
 }
 
-module.exports = { renderMetrics, CONTENT_TYPE, escapeLabel, escapeHelp };
+module.exports = { renderMetrics, CONTENT_TYPE };

@@ -68,4 +68,4 @@ function createHttpServer({ feed, assets }) {
   return server;
 }
 
-module.exports = { createHttpServer, LIMITS };
+module.exports = { createHttpServer };
