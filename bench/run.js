@@ -23,6 +23,8 @@ const FIGURES = [
   { number: 6, title: 'The real machine: Linux monitoring library against systeminformation', script: 'linux_machine.js',
     folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
   { number: 7, title: 'Memory: RSS after GC', script: 'memory.js' },
+  { number: 8, title: 'Serving: 50 clients scraping /metrics; one scrape against one status pass', script: 'serve.js',
+    folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
 ];
 
 const args = process.argv.slice(2);

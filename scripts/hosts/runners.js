@@ -11,7 +11,10 @@
 // loaded two-core machine, so Bun gets the five minutes that a whole suite has.
 'use strict';
 
-const denoPermissions = ['--allow-read', '--allow-env', '--allow-ffi', '--allow-run', '--allow-write', '--allow-sys'];
+// Network: the serve tests talk HTTP (and the page test a browser's DevTools
+// socket) on loopback only.
+const denoPermissions = ['--allow-read', '--allow-env', '--allow-ffi', '--allow-run', '--allow-write', '--allow-sys',
+  '--allow-net=127.0.0.1'];
 
 function commandLine(kind, files) {
   switch (kind) {

@@ -11,6 +11,7 @@ const { stylesFor } = require('./style');
 const { screenOf, lessRows } = require('./screen');
 const { watch } = require('./watch');
 const { version } = require('../package.json');
+const { serve } = require('./serve/command');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -69,6 +70,7 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     out.write(`senscope ${version}\n`);
     return 0;
   }
+  if (options.command === 'serve') return serve(options, { out, err, environment });
   try {
     await run(options, { out, environment });
     return 0;

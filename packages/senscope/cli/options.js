@@ -9,6 +9,8 @@ Commands:
   details           print the monitoring library's details text
   watch             redraw the table every interval, marking changed values,
                     until Ctrl-C
+  serve             serve every reading over HTTP until Ctrl-C or SIGTERM:
+                    /metrics (Prometheus), /status.json and a live page at /
 
 Options:
   --json            status, watch: print the status document (JSON) as is
@@ -16,7 +18,10 @@ Options:
                     (any case; give it again for more)
   --interval <ms>   status: how long to sample loads and rates (default 500)
                     watch: time between tables (default 1000)
+                    serve: time between status passes (default 1000)
   --count <n>       watch: stop after n tables
+  --host <address>  serve: the address to listen on (default 127.0.0.1)
+  --port <n>        serve: the port to listen on (default 8597; 0: a free one)
   --library <path>  the monitoring library to use: a folder holding
                     lib/Telvano64.so, or the file itself
                     (default: $SENSCOPE_LIBRARY, else the one shipped)
@@ -37,8 +42,9 @@ const HINT = 'Run "senscope --help" for the commands and options.';
 
 class UsageError extends Error {}
 
-const COMMANDS = ['status', 'details', 'watch'];
-const DEFAULT_INTERVAL = { status: 500, watch: 1000 };
+const COMMANDS = ['status', 'details', 'watch', 'serve'];
+const DEFAULT_INTERVAL = { status: 500, watch: 1000, serve: 1000 };
+const SERVE_DEFAULTS = { host: '127.0.0.1', port: 8597 };
 
 function positiveInteger(name, text, max) {
   if (!/^\d+$/.test(text) || Number(text) < 1 || Number(text) > max) {
@@ -81,6 +87,8 @@ function parseOptions(argv) {
         count: { type: 'string' },
         library: { type: 'string' },
         version: { type: 'boolean' },
+        host: { type: 'string' },
+        port: { type: 'string' },
         help: { type: 'boolean', short: 'h' },
       },
     });
@@ -99,6 +107,15 @@ function parseOptions(argv) {
   if (values.json && values.device) throw new UsageError('--device picks rows of the table; --json prints the whole document');
   if (values.library === '') throw new UsageError('--library needs a path');
   if ((values.device || []).includes('')) throw new UsageError('--device needs a name');
+  if (command !== 'serve' && (values.host !== undefined || values.port !== undefined)) {
+    throw new UsageError('--host and --port are for serve only');
+  }
+  if (command === 'serve' && values.json) throw new UsageError('serve takes no --json');
+  if (command === 'serve' && values.device) throw new UsageError('serve takes no --device: it serves every device');
+  if (values.host === '') throw new UsageError('--host needs an address');
+  if (values.port !== undefined && !(/^\d{1,5}$/.test(values.port) && Number(values.port) <= 65535)) {
+    throw new UsageError(`--port takes a whole number from 0 to 65535, not "${values.port}"`);
+  }
   return {
     command,
     json: Boolean(values.json),
@@ -107,6 +124,10 @@ function parseOptions(argv) {
       : positiveInteger('interval', values.interval, 3600000),
     count: values.count === undefined ? 0 : positiveInteger('count', values.count, 1000000),
     library: values.library,
+    ...(command === 'serve' ? {
+      host: values.host === undefined ? SERVE_DEFAULTS.host : values.host,
+      port: values.port === undefined ? SERVE_DEFAULTS.port : Number(values.port),
+    } : {}),
   };
 }
 

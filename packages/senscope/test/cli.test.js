@@ -133,8 +133,8 @@ test('errors name the library and the cause, and exit 1', linuxOnly, () => {
 
 test('a bad command line gets one line saying what is wrong and a hint, exit 2; --help and --version exit 0', () => {
   const cases = [
-    [[], 'no command given; the commands are status, details, watch'],
-    [['bogus'], 'unknown command "bogus"; the commands are status, details, watch'],
+    [[], 'no command given; the commands are status, details, watch, serve'],
+    [['bogus'], 'unknown command "bogus"; the commands are status, details, watch, serve'],
     [['status', 'extra'], 'status takes no argument, but was given "extra"'],
     [['status', '--bogus'], 'unknown option --bogus'],
     [['status', '--interval', '0'], '--interval takes a whole number from 1 to 3600000, not "0"'],

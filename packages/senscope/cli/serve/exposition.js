@@ -1,0 +1,77 @@
+'use strict';
+// The Prometheus text format (version 0.0.4) of one snapshot: a family per
+// quantity with the labels device and sensor, in base units, and the
+// exporter's own gauges. Built fresh for each scrape, so a sensor that
+// vanished from the latest pass is simply absent.
+const { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue } = require('./page/quantities');
+
+const CONTENT_TYPE = 'text/plain; version=0.0.4; charset=utf-8';
+const FAMILY_ORDER = [...QUANTITIES, FLAG, GENERIC];
+
+const escapeHelp = (text) => text.replace(/\\/g, '\\\\').replace(/\n/g, '\\n');
+const escapeLabel = (text) => text.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, '\\n');
+
+function formatNumber(value) {
+  if (value === null || Number.isNaN(value)) return 'NaN';
+  if (value === Infinity) return '+Inf';
+  if (value === -Infinity) return '-Inf';
+  return String(value);
+}
+
+function family(name, help, samples, type = 'gauge') {
+  return `# HELP ${name} ${escapeHelp(help)}\n# TYPE ${name} ${type}\n${samples.join('')}`;
+}
+
+const sample = (name, labels, value) => {
+  const pairs = Object.entries(labels).map(([key, text]) => `${key}="${escapeLabel(text)}"`);
+  return `${name}${pairs.length ? `{${pairs.join(',')}}` : ''} ${formatNumber(value)}\n`;
+};
+
+// The families of the readings of a status document, in table order.
+function readingFamilies(doc) {
+  const samples = new Map(FAMILY_ORDER.map((quantity) => [quantity, []]));
+  for (const [device, readings] of Object.entries(doc || {})) {
+    if (!readings || typeof readings !== 'object') continue;
+    for (const [sensor, value] of Object.entries(readings)) {
+      const quantity = quantityOf(sensor, value);
+      samples.get(quantity).push(sample(quantity.metric, { device, sensor }, baseValue(quantity, value)));
+    }
+  }
+  return FAMILY_ORDER.filter((quantity) => samples.get(quantity).length)
+    .map((quantity) => family(quantity.metric, quantity.help, samples.get(quantity)));
+}
+
+// All but the scrape's own duration is the same for every scrape of one
+// snapshot: made once per pass.
+const bodies = new WeakMap();
+
+function snapshotText(snapshot) {
+  if (!bodies.has(snapshot)) bodies.set(snapshot, snapshotParts(snapshot).join(''));
+  return bodies.get(snapshot);
+}
+
+// snapshot: { up, reason, doc, passSeconds } (see sensor-feed.js);
+// scrapeStarted: process.hrtime.bigint() when the scrape began.
+function renderMetrics(snapshot, scrapeStarted = process.hrtime.bigint()) {
+  const text = snapshotText(snapshot);
+  const seconds = Number(process.hrtime.bigint() - scrapeStarted) / 1e9;
+  return text + family('senscope_scrape_duration_seconds', 'How long this scrape took to format.',
+    [sample('senscope_scrape_duration_seconds', {}, seconds)]);
+}
+
+function snapshotParts(snapshot) {
+  const parts = [family('senscope_up', 'Whether the monitoring library is open and the last status pass succeeded.',
+    [sample('senscope_up', {}, snapshot.up ? 1 : 0)])];
+  if (!snapshot.up) {
+    parts.push(family('senscope_error_info', 'Why senscope_up is 0: the reason, as a label.',
+      [sample('senscope_error_info', { reason: snapshot.reason || 'unknown' }, 1)]));
+  }
+  if (snapshot.passSeconds !== undefined) {
+    parts.push(family('senscope_pass_duration_seconds', 'How long the last status pass took.',
+      [sample('senscope_pass_duration_seconds', {}, snapshot.passSeconds)]));
+  }
+  if (snapshot.up) parts.push(...readingFamilies(snapshot.doc));
+  return parts;
+}
+
+module.exports = { renderMetrics, CONTENT_TYPE };

@@ -1,0 +1,81 @@
+// What a reading of the status document measures, told by its label: the
+// libraries end each label with the word of its quantity ("Core 0 Load",
+// "SYSTIN Temperature", "Used Memory"), numbers after it aside ("Temperature
+// 2"). The status pass names CPU, pump, system and chassis fans "Fan <label>".
+// "Yes"/"No" values are flags; a reading whose quantity cannot be told goes
+// to the generic family. Shared by /metrics (in Node) and by the page.
+(function (root, factory) {
+  if (typeof module === 'object' && module.exports) module.exports = factory();
+  else root.senscopeQuantities = factory();
+}(typeof self !== 'undefined' ? self : this, () => {
+  'use strict';
+  // words: the label's last word; metric: the Prometheus family; scale (or
+  // divide): from the document's unit to the family's base unit; unit and
+  // decimals: how the page shows the document's value.
+  const QUANTITIES = [
+    { words: ['Temperature'], metric: 'senscope_temperature_celsius', scale: 1, unit: '°C', decimals: 1,
+      help: 'Temperature in degrees Celsius.' },
+    { words: ['Voltage'], metric: 'senscope_voltage_volts', scale: 1, unit: 'V', decimals: 3,
+      help: 'Voltage in volts.' },
+    { words: ['Current'], metric: 'senscope_current_amperes', scale: 1, unit: 'A', decimals: 3,
+      help: 'Current in amperes.' },
+    { words: ['Power'], metric: 'senscope_power_watts', scale: 1, unit: 'W', decimals: 2,
+      help: 'Power in watts.' },
+    { words: ['Fan'], metric: 'senscope_fan_rpm', scale: 1, unit: 'RPM', decimals: 0,
+      help: 'Fan speed in revolutions per minute.' },
+    { words: ['Clock'], metric: 'senscope_clock_hertz', scale: 1e6, unit: 'MHz', decimals: 0,
+      help: 'Clock frequency in hertz (the library reports MHz).' },
+    { words: ['Load'], metric: 'senscope_load_ratio', divide: 100, unit: '%', decimals: 1,
+      help: 'Load as a ratio from 0 to 1 (the library reports percent).' },
+    { words: ['Busy'], metric: 'senscope_busy_ratio', divide: 100, unit: '%', decimals: 1,
+      help: 'Share of the time a device was busy, from 0 to 1 (the library reports percent).' },
+    { words: ['Level'], metric: 'senscope_level_ratio', divide: 100, unit: '%', decimals: 1,
+      help: 'Fill or charge level as a ratio from 0 to 1 (the library reports percent).' },
+    { words: ['Rate'], metric: 'senscope_rate_bytes_per_second', scale: 1e6, unit: 'MB/s', decimals: 3,
+      help: 'Transfer rate in bytes per second (the library reports MB/s of 10^6 bytes).' },
+    { words: ['Memory'], metric: 'senscope_memory_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
+      help: 'Memory size in bytes (the library reports GiB).' },
+    { words: ['Swap'], metric: 'senscope_swap_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
+      help: 'Swap size in bytes (the library reports GiB).' },
+    { words: ['Energy'], metric: 'senscope_energy_joules', scale: 3600, unit: 'Wh', decimals: 2,
+      help: 'Energy in joules (the library reports watt-hours).' },
+  ];
+  const FLAG = { metric: 'senscope_flag', scale: 1, unit: '', decimals: 0,
+    help: 'A yes/no reading (alarms, faults, online, charging): 1 for Yes, 0 for No.' };
+  const GENERIC = { metric: 'senscope_value', scale: 1, unit: '', decimals: 3,
+    help: 'A reading whose quantity its label does not tell, as the library reports it.' };
+
+  const byWord = new Map();
+  for (const quantity of QUANTITIES) for (const word of quantity.words) byWord.set(word, quantity);
+  const FAN = byWord.get('Fan');
+
+  // The last word of a label that is not a number or "#n".
+  function lastWord(label) {
+    const words = label.split(/\s+/).filter(Boolean);
+    while (words.length && /^#?\d+$/.test(words[words.length - 1])) words.pop();
+    return words.length ? words[words.length - 1] : '';
+  }
+
+  // The quantity of a reading of the document: its label and value.
+  function quantityOf(label, value) {
+    if (value === 'Yes' || value === 'No') return FLAG;
+    return byWord.get(lastWord(label)) || (label.startsWith('Fan ') ? FAN : GENERIC);
+  }
+
+  // The value in the family's base unit; null (not finite) stays null.
+  function baseValue(quantity, value) {
+    if (quantity === FLAG) return value === 'Yes' ? 1 : 0;
+    if (typeof value !== 'number') return null;
+    return quantity.divide ? value / quantity.divide : value * quantity.scale;
+  }
+
+  // [text, unit] as the page shows a value of the document.
+  function shownValue(quantity, value) {
+    if (quantity === FLAG) return [value, ''];
+    if (typeof value !== 'number') return ['n/a', quantity.unit];
+    if (quantity === GENERIC) return [String(Number(value.toFixed(quantity.decimals))), ''];
+    return [value.toFixed(quantity.decimals), quantity.unit];
+  }
+
+  return { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue, shownValue };
+}));
