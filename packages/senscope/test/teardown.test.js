@@ -14,7 +14,7 @@ const DEVICES = [{ name: 'A', readings: [READING] }, { name: 'B', readings: [REA
 test('deInit returns while another call is inside the library; the close follows it', async (t) => {
   const cases = [
     {
-      name: "during another instance's slow open",
+      name: 'during its own slow re-open',
       scenario: { devices: DEVICES, delayMicros: { OpenMonitor: 1500000 } },
       busy: 'OpenMonitor',
     },
@@ -32,7 +32,7 @@ test('deInit returns while another call is inside the library; the close follows
         await closing.init(1);
         stub.configure(scenario);
         stub.reset();
-        const work = busy === 'OpenMonitor' ? new senscope().init(2) : closing.status();
+        const work = busy === 'OpenMonitor' ? closing.init(2) : closing.status();
         await until(() => stub.journal().calls.some((call) => call[0] === busy && (busy !== 'GetReading' || call[1] === 1)));
         const started = process.hrtime.bigint();
         const returned = closing.deInit();
@@ -43,7 +43,7 @@ test('deInit returns while another call is inside the library; the close follows
         const closedAtReturn = closes(atReturn.calls);
         if (busy === 'OpenMonitor') await work;
         await until(() => closes(stub.calls()) > closedAtReturn);
-        const { calls, overlaps } = stub.journal();
+        const { calls, overlaps, open } = stub.journal();
         return {
           returned,
           isInited,
@@ -51,6 +51,7 @@ test('deInit returns while another call is inside the library; the close follows
           insideAtReturn: atReturn.inside,
           closedAtReturn,
           overlaps,
+          open,
           lastCall: calls[calls.length - 1][0],
         };
       }, { args: { scenario, busy } });
@@ -63,8 +64,42 @@ test('deInit returns while another call is inside the library; the close follows
       assert.ok(outcome.blockedMs < 500, `deInit blocked for ${outcome.blockedMs} ms`);
       assert.equal(outcome.overlaps, 0);
       assert.equal(outcome.lastCall, 'CloseMonitor');
+      assert.equal(outcome.open, false);
     });
   }
+});
+
+// A vendor library's close can take long (it may unload a driver): the
+// JavaScript thread goes on meanwhile, and an init asked for after the
+// deInit opens only once the close is done.
+test('deInit returns at once while the close it asks for takes long', async () => {
+  const outcome = await inChild(async ({ senscope, stub }) => {
+    stub.configure({});
+    const instance = new senscope();
+    await instance.init(1);
+    stub.configure({ delayMicros: { CloseMonitor: 600000 } });
+    stub.reset();
+    const timerSet = Date.now();
+    const timer = new Promise((resolve) => setTimeout(() => resolve(Date.now() - timerSet - 10), 10));
+    const started = process.hrtime.bigint();
+    instance.deInit();
+    const blockedMs = Number(process.hrtime.bigint() - started) / 1e6;
+    const isInited = instance.isInited();
+    const timerLateMs = await timer;
+    const reinit = await instance.init(2);
+    const { calls, overlaps, open } = stub.journal();
+    return { blockedMs, timerLateMs, isInited, reinit, calls: calls.map((call) => call[0]), overlaps, open };
+  });
+  assert.ok(outcome.blockedMs < 150, `deInit blocked for ${outcome.blockedMs} ms`);
+  assert.ok(outcome.timerLateMs < 300, `a 10 ms timer fired ${outcome.timerLateMs} ms late`);
+  const { blockedMs, timerLateMs, ...rest } = outcome;
+  assert.deepEqual(rest, {
+    isInited: false,
+    reinit: true,
+    calls: ['CloseMonitor', 'CloseMonitor', 'OpenMonitor'],
+    overlaps: 0,
+    open: true,
+  });
 });
 
 // The pass runs again either on the request's own work item, queued a second

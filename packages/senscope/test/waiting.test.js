@@ -65,10 +65,10 @@ test('requests made after deInit wait for the next successful init', async () =>
 
 test('a request queued just before a deInit goes back to wait', onePool, async () => {
   // One pool thread, held by another instance's slow open: the status request
-  // of an initialised instance queues behind it, deInit comes meanwhile, and
-  // its close runs as soon as the open is done. The request then finds its
-  // instance closed: it makes no call on the closed library and waits again,
-  // as the same async resource.
+  // of an initialised instance queues behind it, and deInit comes meanwhile.
+  // The other instance holds the library open from then on, so nothing
+  // closes it; the request finds its own instance no longer initialised,
+  // makes no library call and waits again, as the same async resource.
   const outcome = await inChild(async ({ inspect, stub, settledWithin, until }, { device }) => {
     const { senscope } = inspect;
     stub.configure({ devices: [device] });
@@ -96,7 +96,7 @@ test('a request queued just before a deInit goes back to wait', onePool, async (
   }, { args: { device: DEVICE }, env: { UV_THREADPOOL_SIZE: '1' } });
   assert.deepEqual(outcome, {
     whileClosed: 'pending',
-    callsWhileClosed: ['CloseMonitor', 'OpenMonitor', 'CloseMonitor'],
+    callsWhileClosed: ['CloseMonitor', 'OpenMonitor'],
     waiting: 1,
     later: DOCUMENT,
     seen: ['InitWorker', 'UpdateStatusWorker', 'InitWorker'],

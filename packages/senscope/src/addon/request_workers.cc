@@ -29,11 +29,27 @@ void MonitorRequest::OnError(const Napi::Error& error) {
 // ---- init ------------------------------------------------------------------
 
 InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
-    : MonitorRequest(env, "InitWorker", monitor), deInitsBefore_(monitor->deInitsSoFar()) {}
+    : MonitorRequest(env, "InitWorker", monitor) {}
 
+void InitWorker::start(std::unique_ptr<InitWorker> worker) {
+  MonitorLibrary& library = MonitorLibrary::process();
+  const std::shared_ptr<LibraryUser>& user = worker->monitor->libraryUser();
+  worker->open_ = library.queueOpen(user, user->deInitsSoFar());
+  try {
+    worker->Queue();
+  } catch (...) {
+    library.withdraw(*worker->open_);
+    throw;
+  }
+  worker.release();  // the host runs it; it deletes itself when complete
+}
+
+// In an environment that is stopping, an open that has not started is
+// withdrawn; one that has is waited for, so the instance outlives it.
 void InitWorker::Execute() {
-  if (stopping()) return;
-  monitor->initialise(deInitsBefore_);
+  MonitorLibrary& library = MonitorLibrary::process();
+  if (stopping() && library.withdraw(*open_)) return;
+  library.waitFor(*open_);
 }
 
 void InitWorker::OnOK() {

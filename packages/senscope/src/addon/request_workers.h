@@ -7,6 +7,7 @@
 #include <napi.h>
 
 #include "environment_state.h"
+#include "library_gate.h"
 #include "rerun_work.h"
 
 namespace senscope {
@@ -40,20 +41,23 @@ class MonitorRequest : public Napi::AsyncWorker {
   std::shared_ptr<StopSignal> stopSignal_;
 };
 
-// init(flags): loads, binds, closes and reopens the library on a pool thread,
-// then resolves with whether the instance is initialised at that moment.
+// init(flags): queues the load, bind, close and open of the library in the
+// library's order when init is called, waits on a pool thread until that has
+// run, then resolves with whether the instance is initialised at that moment.
 class InitWorker final : public MonitorRequest {
  public:
   InitWorker(Napi::Env env, SensorMonitor* monitor);
+
+  // Queues the open and the worker: the host owns the worker until it
+  // completes. Throws, with the open withdrawn, when the host refuses it.
+  static void start(std::unique_ptr<InitWorker> worker);
 
  protected:
   void Execute() override;
   void OnOK() override;
 
  private:
-  // How many deInits of the instance had closed the library when init was
-  // called; a later one overrides this request.
-  std::uint64_t deInitsBefore_;
+  std::shared_ptr<LibraryGate::Ticket> open_;
 };
 
 // A request that needs an initialised instance and resolves with a text. It
