@@ -40,6 +40,10 @@
 // an FFI. A file that cannot be read or parsed is reported on stderr, and
 // every OpenMonitor then fails (scripted_last_error tells why).
 //
+// When SENSCOPE_SCRIPTED_CALL_LOG names a file, every call but GetReading is
+// also appended to it as a line "<name> <args...>", written at once, so that
+// a test can see the calls a process made up to its very end.
+//
 // Every call is journaled in order with its arguments. Calls that overlap a
 // CloseMonitor or OpenMonitor on another thread are counted as overlaps. Like
 // a real library, a closed one has nothing to report: no devices, names,
@@ -115,6 +119,8 @@ std::atomic<int> exclusiveInside{0};
 std::atomic<int> overlaps{0};
 std::atomic<int> maxInside{0};
 std::atomic<bool> isOpen{false};
+std::mutex callLogMutex;
+std::FILE* callLog = nullptr;  // opened at load; never closed, so late calls find it
 std::atomic<int> closedCalls{0};
 
 // For the reading entries: whether the library is open, counting the call
@@ -192,6 +198,16 @@ Scenario parseScenario(const json& input) {
   return parsed;
 }
 
+void logCall(const char* name, const std::vector<std::int64_t>& args) {
+  if (callLog == nullptr || std::strcmp(name, "GetReading") == 0) return;
+  std::string line = name;
+  for (std::int64_t arg : args) line += " " + std::to_string(arg);
+  line += "\n";
+  std::lock_guard<std::mutex> lock(callLogMutex);
+  std::fputs(line.c_str(), callLog);
+  std::fflush(callLog);
+}
+
 // Marks one call as inside the library for its whole duration, journals it,
 // and counts overlaps with a close or open on another thread.
 class CallScope {
@@ -210,6 +226,7 @@ class CallScope {
     while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
     }
     int delay = 0;
+    logCall(name, args);
     {
       std::lock_guard<std::mutex> lock(stateMutex);
       journal.push_back({name, std::move(args)});
@@ -358,9 +375,12 @@ SCRIPTED_API int scripted_configure(const char* scenarioJson) {
 
 namespace {
 
-// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any.
+// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any, and
+// opens the call log named by SENSCOPE_SCRIPTED_CALL_LOG.
 struct ScenarioFromEnvironment {
   ScenarioFromEnvironment() {
+    const char* log = std::getenv("SENSCOPE_SCRIPTED_CALL_LOG");
+    if (log != nullptr && *log != '\0') callLog = std::fopen(log, "ab");
     const char* file = std::getenv("SENSCOPE_SCRIPTED_SCENARIO");
     if (file == nullptr || *file == '\0') return;
     // C stdio rather than iostreams, which would triple the size of the

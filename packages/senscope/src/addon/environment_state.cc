@@ -10,6 +10,7 @@ constexpr const char* kLogHandlerKeyName = "logHandler";
 
 EnvironmentState::EnvironmentState(Napi::Env env, Napi::Function constructor)
     : env_(env),
+      stopSignal_(StopSignal::watch(env)),
       constructor_(Napi::Persistent(constructor)),
       rerunsCompletedWork_(hostRerunsCompletedWork(env)) {
   // The holder is never handed to JavaScript, and the key is its own data
@@ -46,26 +47,10 @@ Napi::Symbol EnvironmentState::logHandlerKey() const {
   return Napi::Symbol(env_, key);
 }
 
-bool EnvironmentState::noticeStopping(Napi::Env env) {
-  if (stopSignal_->stopping()) return true;
-  // A call that needs to be able to run JavaScript, with no side effect. It
-  // fails with napi_pending_exception (napi_cannot_run_js from Node-API 10)
-  // while no exception is pending only when the environment is stopping.
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
-  napi_value probe = nullptr;
-  napi_value coerced = nullptr;
-  if (napi_get_boolean(env, true, &probe) != napi_ok) return false;
-  const napi_status status = napi_coerce_to_bool(env, probe, &coerced);
-  if (status == napi_ok) return false;
-  stopSignal_->stop();
-  return true;
-}
-
 void EnvironmentState::onCleanup(void* state) {
   auto* self = static_cast<EnvironmentState*>(state);
   self->cleanupHookPending_ = false;
-  self->stopSignal_->stop();
+  self->stopSignal_->close();
 }
 
 }  // namespace senscope

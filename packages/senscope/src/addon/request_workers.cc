@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "details_text.h"
+#include "environment_state.h"
 #include "monitor_library.h"
 #include "sensor_monitor.h"
 
@@ -15,10 +16,10 @@ MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMo
       instance(Napi::Persistent(monitor->Value())),
       stopSignal_(EnvironmentState::of(env).stopSignal()) {}
 
-// The signal first: once the environment's cleanup has begun it is always up,
-// and the environment's state may be gone.
+// The signal is asked first: once the environment's cleanup has begun it is
+// always up, and the environment's state may be gone.
 bool MonitorRequest::noticeStopping() {
-  return stopping() || EnvironmentState::of(Env()).noticeStopping(Env());
+  return stopSignal_->notice(Env());
 }
 
 void MonitorRequest::OnError(const Napi::Error& error) {
@@ -96,6 +97,7 @@ void WaitingRequest::becomeHeld() {
 }
 
 bool WaitingRequest::mayGoOn() const {
+  askWhetherStopping();
   return monitor->initialised() && !stopping();
 }
 
@@ -139,7 +141,8 @@ void WaitingRequest::OnWorkComplete(Napi::Env env, napi_status status) {
 }
 
 bool UpdateStatusWorker::Run() {
-  std::optional<std::string> text = monitor->statusPass([this] { return mayGoOn(); });
+  std::optional<std::string> text =
+      monitor->statusPass([this] { return mayGoOn(); }, [this] { askWhetherStopping(); });
   if (!text) return false;
   result = std::move(*text);
   return true;

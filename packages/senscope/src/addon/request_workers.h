@@ -6,7 +6,7 @@
 
 #include <napi.h>
 
-#include "environment_state.h"
+#include "stop_signal.h"
 #include "library_gate.h"
 #include "rerun_work.h"
 
@@ -30,6 +30,9 @@ class MonitorRequest : public Napi::AsyncWorker {
   bool stopping() const { return stopSignal_->stopping(); }
   // JavaScript thread, in a completion: the same, asking the host.
   bool noticeStopping();
+  // Pool thread, while the work runs: has the environment's thread look
+  // whether it is ending (see StopSignal::askSoon).
+  void askWhetherStopping() const { stopSignal_->askSoon(); }
 
   void OnError(const Napi::Error& error) override;
 
@@ -81,6 +84,7 @@ class WaitingRequest : public MonitorRequest {
   virtual bool Run() = 0;
   // Asked inside each shared section of the library that Run opens: whether
   // the instance is still initialised and its environment still running.
+  // Also has the environment's thread look whether it is ending.
   bool mayGoOn() const;
 
   std::string result;

@@ -65,8 +65,10 @@ SensorMonitor::~SensorMonitor() {
 
 // ---- requests --------------------------------------------------------------
 
-std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn) {
-  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn);
+std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn,
+                                                    const std::function<void()>& progress) {
+  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn,
+                       progress);
 }
 
 void SensorMonitor::WaitForInit(std::unique_ptr<WaitingRequest> request) {

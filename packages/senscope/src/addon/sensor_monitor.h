@@ -39,7 +39,9 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   // The instance's side of the library's open state, for the init request.
   const std::shared_ptr<LibraryUser>& libraryUser() const { return user_; }
   // One status pass; nothing when mayGoOn said no at a device boundary.
-  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn);
+  // `progress` is called every few readings.
+  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn,
+                                        const std::function<void()>& progress);
   // JavaScript thread: takes the request over; queues it now if the instance
   // is initialised, otherwise holds it, without a pool thread, until an init
   // succeeds.
