@@ -103,6 +103,29 @@ test('a request queued just before a deInit goes back to wait', onePool, async (
   });
 });
 
+// With one pool thread the requests run one after another in the order they
+// were queued, so the library sees that order.
+test('waiting requests are resumed in the order they came', onePool, async () => {
+  const outcome = await inChild(async ({ senscope, stub }, { device }) => {
+    stub.configure({ devices: [device], details: { text: 'd' } });
+    const instance = new senscope();
+    const order = ['status', 'details', 'details', 'status', 'details', 'status', 'status', 'details'];
+    const settled = [];
+    const requests = order.map((kind, i) => instance[kind]().then(() => settled.push(i)));
+    stub.reset();
+    await instance.init(1);
+    await Promise.all(requests);
+    // Each status pass starts with GetDeviceCount, each details fetch with
+    // GetDetailsText asking for the size.
+    const started = stub.calls()
+      .filter((call) => call[0] === 'GetDeviceCount' || (call[0] === 'GetDetailsText' && call[1] === 0))
+      .map((call) => (call[0] === 'GetDeviceCount' ? 'status' : 'details'));
+    return { started, settled, order };
+  }, { args: { device: DEVICE }, env: { UV_THREADPOOL_SIZE: '1' } });
+  assert.deepEqual(outcome.started, outcome.order);
+  assert.deepEqual(outcome.settled, [0, 1, 2, 3, 4, 5, 6, 7]);
+});
+
 test('waiting requests hold no pool thread', twoPool, async () => {
   const outcome = await inChild(async ({ senscope, stub }, { device }) => {
     const fs = require('fs');

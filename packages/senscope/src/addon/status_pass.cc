@@ -49,7 +49,8 @@ constexpr std::int32_t kIndicesPerProgress = 32;
 DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t device,
                           const std::function<void()>& progress) {
   DeviceReadings readings;
-  ReadingRecord record;
+  Guarded<ReadingRecord> guarded;
+  ReadingRecord& record = guarded.area;
   for (std::int32_t index = 0; index < kReadingIndices; ++index) {
     if (index % kIndicesPerProgress == kIndicesPerProgress - 1) progress();
     std::memset(&record, 0, sizeof record);
@@ -93,7 +94,8 @@ std::optional<std::string> runStatusPass(MonitorLibrary& library,
 
     const MonitorLibrary::Section section(library);
     if (!mayGoOn()) return std::nullopt;
-    std::array<char, kDeviceNameBytes> area{};
+    Guarded<std::array<char, kDeviceNameBytes>> guarded;
+    std::array<char, kDeviceNameBytes>& area = guarded.area;
     section.refreshDevice(device);
     section.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
     const std::string name = textInArea(area.data(), area.size());

@@ -21,9 +21,13 @@ void WaitingRequests::WaitForInit(std::unique_ptr<WaitingRequest> request) {
     return;
   }
   if (!watchingTeardown_) watchTeardown(true);
-  held_.reserve(held_.size() + 1);
-  request->becomeHeld();
   held_.push_back(std::move(request));
+  try {
+    held_.back()->becomeHeld();
+  } catch (...) {
+    held_.pop_back();
+    throw;
+  }
 }
 
 void WaitingRequests::resume() {
