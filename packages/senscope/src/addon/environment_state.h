@@ -4,6 +4,7 @@
 
 #include <napi.h>
 
+#include "private_symbol.h"
 #include "stop_signal.h"
 
 namespace senscope {
@@ -11,7 +12,9 @@ namespace senscope {
 // What the addon keeps per environment, as its instance data: the class
 // constructor, the key under which instances keep their log handler, the
 // environment's stop signal, and whether its host runs a completed work item
-// again.
+// again. Each is its own concern, in its own file; this only holds them for
+// the environment's lifetime and tells the signal when the environment's
+// cleanup begins.
 class EnvironmentState {
  public:
   // Creates the state and hands it to the environment, which deletes it at
@@ -20,12 +23,11 @@ class EnvironmentState {
   static EnvironmentState& of(Napi::Env env);
 
   const std::shared_ptr<StopSignal>& stopSignal() const { return stopSignal_; }
-  // The own-property key of an instance's log handler: a symbol that no
-  // JavaScript code is handed, so no accessor can be defined for it anywhere.
-  Napi::Symbol logHandlerKey() const;
+  // The own-property key of an instance's log handler.
+  Napi::Symbol logHandlerKey() const { return logHandlerKey_.value(); }
 
   // Whether requests that go back to wait are queued again on their own work
-  // item (see hostRerunsCompletedWork). Read by each request when it is made;
+  // item (see RequestWorkItem). Read by each request when it is made;
   // the test build sets it to run either path in one host.
   bool rerunsCompletedWork() const { return rerunsCompletedWork_; }
   void setRerunsCompletedWork(bool reruns) { rerunsCompletedWork_ = reruns; }
@@ -42,8 +44,7 @@ class EnvironmentState {
   std::shared_ptr<StopSignal> stopSignal_;
   // Keeps the class alive for as long as the environment.
   Napi::FunctionReference constructor_;
-  // A null-prototype object that only this addon sees, holding the key.
-  Napi::ObjectReference keys_;
+  PrivateSymbol logHandlerKey_;
   bool cleanupHookPending_ = false;
   bool rerunsCompletedWork_;
 };

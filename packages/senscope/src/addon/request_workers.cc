@@ -70,30 +70,13 @@ void InitWorker::OnOK() {
 WaitingRequest::WaitingRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor)
     : MonitorRequest(env, resourceName, monitor),
       resourceName_(resourceName),
-      rerunsOwnWork_(EnvironmentState::of(env).rerunsCompletedWork()),
-      rerun_(env) {}
+      workItem_(env, EnvironmentState::of(env).rerunsCompletedWork()) {}
 
 void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
-  if (request->held_) {
-    request->instance.Ref();
-    request->held_ = false;
-  }
   request->outcome_ = Outcome::kDone;
   request->result.clear();
-  if (!request->queuedBefore_ || request->rerunsOwnWork_) {
-    request->Queue();
-    request->queuedBefore_ = true;
-  } else {
-    request->rerun_.queue(*request, request->resourceName_);
-  }
+  request->workItem_.queue(*request, request->resourceName_);
   request.release();  // the host runs it; it deletes itself when complete
-}
-
-void WaitingRequest::becomeHeld() {
-  if (!held_) {
-    instance.Unref();
-    held_ = true;
-  }
 }
 
 bool WaitingRequest::mayGoOn() const {

@@ -8,7 +8,7 @@
 
 #include "stop_signal.h"
 #include "library_gate.h"
-#include "rerun_work.h"
+#include "work_item.h"
 
 namespace senscope {
 
@@ -64,13 +64,11 @@ class InitWorker final : public MonitorRequest {
 };
 
 // A request that needs an initialised instance and resolves with a text. It
-// is queued only once its instance is initialised (see WaitingRequests), so
-// no pool thread is spent on waiting. If the instance stops being initialised
-// before the work is done (a deInit came in between), the request makes no
-// further library call and goes back to wait: the same worker and the same
-// promise, run again once an init succeeds. Where the host runs a completed
-// work item again, that run is on the worker's own item, so async hooks see
-// one resource for the request; elsewhere it gets an item of its own.
+// is queued only once its instance is initialised (see WaitList), so no pool
+// thread is spent on waiting. If the instance stops being initialised before
+// the work is done (a deInit came in between), the request makes no further
+// library call and goes back to wait: the same worker and the same promise,
+// run again once an init succeeds, on the work item RequestWorkItem chooses.
 class WaitingRequest : public MonitorRequest {
  public:
   // Queues the request: the host owns it until it completes.
@@ -90,26 +88,18 @@ class WaitingRequest : public MonitorRequest {
   std::string result;
 
  private:
-  friend class WaitingRequests;
+  // The list weakens and strengthens the reference to the instance as it
+  // holds and resumes the request.
+  friend class WaitList;
   enum class Outcome { kDone, kMustWait, kStopped };
 
   void Execute() final;
   void OnOK() final;
   void OnWorkComplete(Napi::Env env, napi_status status) final;
-  // Held without a pool thread: the reference to the instance turns weak, so
-  // an instance that nothing else reaches (and that can thus never be
-  // initialised again) can be collected, dropping the request with it.
-  void becomeHeld();
 
   Outcome outcome_ = Outcome::kDone;
-  bool held_ = false;
   const char* resourceName_;
-  // Read from the environment when the request is made.
-  bool rerunsOwnWork_;
-  // Whether the worker's own item has been queued; later runs use rerun_
-  // unless the host runs that item again.
-  bool queuedBefore_ = false;
-  RerunWork rerun_;
+  RequestWorkItem workItem_;
 };
 
 // status(): one pass over all devices, resolving with the status document.

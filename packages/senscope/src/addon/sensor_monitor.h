@@ -12,7 +12,7 @@
 
 #include "excluded_devices.h"
 #include "library_user.h"
-#include "waiting_requests.h"
+#include "wait_list.h"
 
 namespace senscope {
 
@@ -95,7 +95,7 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   // deInit or the destructor must give up.
   bool mayHoldShare_ = false;
 
-  WaitingRequests waiting_;
+  WaitList waiting_;
 };
 
 }  // namespace senscope

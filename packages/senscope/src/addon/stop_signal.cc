@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "pending_exception.h"
+
 namespace senscope {
 
 namespace {
@@ -25,14 +27,6 @@ bool hostRefusesJavaScript(napi_env env) {
   napi_value coerced = nullptr;
   if (napi_get_boolean(env, true, &probe) != napi_ok) return false;
   return napi_coerce_to_bool(env, probe, &coerced) != napi_ok;
-}
-
-void clearPendingException(napi_env env) {
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-    napi_value ignored = nullptr;
-    napi_get_and_clear_last_exception(env, &ignored);
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "waiting_requests.h"
+#include "wait_list.h"
 
 #include <utility>
 
@@ -8,60 +8,64 @@
 
 namespace senscope {
 
-WaitingRequests::WaitingRequests(napi_env env, const std::atomic<bool>& inited)
-    : env_(env), inited_(inited) {}
+WaitList::WaitList(napi_env env, const std::atomic<bool>& inited) : env_(env), inited_(inited) {}
 
-WaitingRequests::~WaitingRequests() {
+WaitList::~WaitList() {
   watchTeardown(false);
 }
 
-void WaitingRequests::WaitForInit(std::unique_ptr<WaitingRequest> request) {
+void WaitList::WaitForInit(std::unique_ptr<WaitingRequest> request) {
   if (inited_.load(std::memory_order_acquire)) {
     WaitingRequest::start(std::move(request));
     return;
   }
+  hold(std::move(request));
+}
+
+void WaitList::hold(std::unique_ptr<WaitingRequest> request) {
   if (!watchingTeardown_) watchTeardown(true);
   held_.push_back(std::move(request));
   try {
-    held_.back()->becomeHeld();
+    held_.back()->instance.Unref();
   } catch (...) {
     held_.pop_back();
     throw;
   }
 }
 
-void WaitingRequests::resume() {
+void WaitList::resume() {
   std::vector<std::unique_ptr<WaitingRequest>> ready = std::exchange(held_, {});
   watchTeardown(false);
   for (std::unique_ptr<WaitingRequest>& request : ready) {
     try {
+      request->instance.Ref();
       WaitingRequest::start(std::move(request));
     } catch (const Napi::Error&) {
-      // Queueing fails only when the environment is going away; the request
-      // can never run, and start() has freed it.
+      // Either fails only when the environment is going away; the request
+      // can never run, and is freed.
     }
   }
 }
 
-void WaitingRequests::drop() {
+void WaitList::drop() {
   std::vector<std::unique_ptr<WaitingRequest>> dropped = std::exchange(held_, {});
   watchTeardown(false);
 }
 
-void WaitingRequests::dropAtTeardown(void* self) {
-  auto* waiting = static_cast<WaitingRequests*>(self);
-  waiting->watchingTeardown_ = false;  // the host has removed the hook
-  waiting->drop();
+void WaitList::dropAtTeardown(void* self) {
+  auto* list = static_cast<WaitList*>(self);
+  list->watchingTeardown_ = false;  // the host has removed the hook
+  list->drop();
 }
 
-void WaitingRequests::watchTeardown(bool watch) {
+void WaitList::watchTeardown(bool watch) {
   if (watch == watchingTeardown_) return;
   if (watch) {
-    if (napi_add_env_cleanup_hook(env_, &WaitingRequests::dropAtTeardown, this) != napi_ok) {
+    if (napi_add_env_cleanup_hook(env_, &WaitList::dropAtTeardown, this) != napi_ok) {
       throw Napi::Error::New(Napi::Env(env_));
     }
   } else {
-    napi_remove_env_cleanup_hook(env_, &WaitingRequests::dropAtTeardown, this);
+    napi_remove_env_cleanup_hook(env_, &WaitList::dropAtTeardown, this);
   }
   watchingTeardown_ = watch;
 }
