@@ -214,6 +214,7 @@ test('opens and closes reach the library in call order', async (t) => {
       await instance.init(1);
       const ends = new Set();
       for (let round = 0; round < 200; round += 1) {
+        stub.reset();
         const first = instance.init(1);
         instance.deInit();
         const last = instance.init(2);

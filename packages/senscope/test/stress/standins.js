@@ -5,12 +5,11 @@
 // another call inside it.
 const path = require('path');
 const { loadScripted } = require('../support/scripted');
-const { packageDir, variantDir, misbehavingDir, libraryFile } = require('../support/paths');
-const { fixturesDir } = require('../support/linux');
+const { variantDir, misbehavingDir, libraryFile } = require('../support/paths');
+const { fixturesDir, linuxLibraryDir } = require('../support/linux');
 
-// The Linux library as shipped; it keeps no journal, so what it shows is a
-// crash, a hang or a sanitizer's report.
-const linuxDir = path.join(packageDir, 'prebuilds', `${process.platform}-${process.arch}`, 'monitors', 'linux');
+// The Linux library keeps no journal: what it shows is a crash, a hang or a
+// sanitizer's report.
 const linuxWatch = () => () => ({ overlaps: 0, violations: 0 });
 
 // A board with readings of every rule, a device excluded after the first
@@ -64,13 +63,13 @@ const standins = {
 if (process.platform === 'linux') {
   // Over the fake tree of the tests, and over this machine's own /sys and /proc.
   standins['linux-tree'] = {
-    dir: () => linuxDir,
+    dir: () => linuxLibraryDir,
     env: () => ({ SENSCOPE_ROOT: path.join(fixturesDir, 'linux-machine') }),
     share: 0.5,
     watch: linuxWatch,
   };
   standins['linux-machine'] = {
-    dir: () => linuxDir,
+    dir: () => linuxLibraryDir,
     env: () => ({ SENSCOPE_ROOT: '' }),
     share: 0.5,
     watch: linuxWatch,
