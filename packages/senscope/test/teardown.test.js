@@ -341,8 +341,9 @@ function exitWhile(source, env = {}) {
   });
 }
 
-// Passes of three devices of 0.3 s each, four running and twelve queued on a
-// pool of four: the queued ones used to run to the end inside process.exit().
+// Passes of three devices of 0.3 s each, four running and 28 queued on a pool
+// of four: the queued ones used to run to the end inside process.exit(),
+// which then took over six seconds.
 test('process.exit() with a backlog ends within a device of the running passes', async () => {
   const outcome = await exitWhile(`
     const fs = require('fs');
@@ -353,7 +354,7 @@ test('process.exit() with a backlog ends within a device of the running passes',
     stub.configure({ devices: ['A', 'B', 'C'].map((name) => ({ name, readings: [slow] })) });
     const instance = new senscope();
     instance.init(1).then(() => {
-      for (let i = 0; i < 16; i += 1) instance.status();
+      for (let i = 0; i < 32; i += 1) instance.status();
       const started = () => stub.journal().calls.filter((call) => call[0] === 'GetReading' && call[2] === 0 && call[3] === 0).length;
       const poll = setInterval(() => {
         if (started() < 4) return;
@@ -366,5 +367,6 @@ test('process.exit() with a backlog ends within a device of the running passes',
   assert.equal(outcome.code, 0);
   assert.deepEqual(outcome.afterExit.GetDeviceCount, 0, 'a queued pass started after process.exit()');
   assert.ok(outcome.afterExit.RefreshDevice <= 4, `${outcome.afterExit.RefreshDevice} devices read after process.exit()`);
-  assert.ok(outcome.goneMs < 1000, `the process took ${outcome.goneMs} ms to end`);
+  // About 0.3 s here; the bound leaves room for slow machines and sanitizers.
+  assert.ok(outcome.goneMs < 3000, `the process took ${outcome.goneMs} ms to end`);
 });
