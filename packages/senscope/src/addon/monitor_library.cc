@@ -14,9 +14,12 @@ void bindEntry(std::atomic<Fn>& slot, platform::LibraryHandle library, std::uint
 
 }  // namespace
 
+// Never destroyed: some hosts end the process (exit() and its static
+// destructors) while pool threads are still inside a pass, which must not
+// find the gate's lock and queue gone under it.
 MonitorLibrary& MonitorLibrary::process() {
-  static MonitorLibrary library;
-  return library;
+  static MonitorLibrary* const library = new MonitorLibrary();
+  return *library;
 }
 
 bool MonitorLibrary::bind() {
