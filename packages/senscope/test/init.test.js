@@ -167,6 +167,32 @@ test('instances share the library: it closes when the last of them lets it go', 
   });
 });
 
+test('a failed init gives up its hold, so the last holder closes the library', async () => {
+  const outcome = await inChild(async ({ senscope, stub, sleep, until }) => {
+    stub.configure({});
+    const holder = new senscope();
+    const failing = new senscope();
+    await holder.init(1);
+    await failing.init(2);
+    stub.configure({ open: 1 });
+    const failed = await failing.init(3);
+    // The other instance's flag is its own, though the failed open left the
+    // library closed under it.
+    const holderInited = holder.isInited();
+    stub.configure({});
+    stub.reset();
+    failing.deInit();
+    await sleep(100);
+    const afterFailedDeInit = stub.calls();
+    holder.deInit();
+    await until(() => stub.calls().length > 0);
+    return { failed, holderInited, afterFailedDeInit, afterLastDeInit: stub.calls() };
+  });
+  assert.deepEqual(outcome, {
+    failed: false, holderInited: true, afterFailedDeInit: [], afterLastDeInit: [['CloseMonitor']],
+  });
+});
+
 // A deInit in the middle of another instance's pass used to close the
 // library under it, which then read devices of a closed library.
 test("one instance's deInit during another's passes leaves them whole", async () => {
