@@ -25,6 +25,7 @@ const FIGURES = [
   { number: 7, title: 'Memory: RSS after GC', script: 'memory.js' },
   { number: 8, title: 'Serving: 50 clients scraping /metrics; one scrape against one status pass', script: 'serve.js',
     folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
+  { number: 9, title: 'Waiting requests: cost per call as they grow, and what a dropped one keeps', script: 'waiting.js' },
 ];
 
 const args = process.argv.slice(2);

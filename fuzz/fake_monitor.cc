@@ -3,6 +3,7 @@
 #include "fake_monitor.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "monitor_library.h"
 #include "platform/dynamic_library.h"
@@ -44,8 +45,9 @@ senscope::platform::EntryPoint entry(Fn fn) {
 
 void bindFakeMonitor() {
   senscope::MonitorLibrary& library = senscope::MonitorLibrary::process();
-  const std::atomic<std::uint32_t> flags{0};
-  if (!library.bind() || library.reopen(flags, [] { return true; }) != 0) std::abort();
+  const auto user = std::make_shared<senscope::LibraryUser>();
+  library.waitFor(*library.queueOpen(user, user->deInitsSoFar()));
+  if (!user->inited.load()) std::abort();
 }
 
 }  // namespace fuzz

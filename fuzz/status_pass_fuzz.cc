@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int sections = 0;
     const std::optional<std::string> text = senscope::runStatusPass(
         senscope::MonitorLibrary::process(), excluded, screened,
-        [&] { return sections++ != stopAt[pass]; });
+        [&] { return sections++ != stopAt[pass]; }, [] {});
     const Expected expected = modelPass(*passes[pass], modelExcluded, modelScreened, stopAt[pass]);
 
     if (seen != expected.calls) fail("the calls differ from the rules");

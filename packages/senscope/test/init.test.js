@@ -6,6 +6,10 @@ const assert = require('node:assert/strict');
 const { inChild } = require('./support/child');
 const { inspectAddon } = require('./support/paths');
 
+const READING = { kind: 1, index: 0, value: 1.5, label: 'T' };
+const DEVICES = [{ name: 'A', readings: [READING] }, { name: 'B', readings: [READING] }];
+const DOCUMENT = '{"A":{"T":1.5},"B":{"T":1.5}}';
+
 test('init without a number throws a TypeError synchronously and keeps the flags', () => {
   const { senscope, inspect } = require(inspectAddon);
   const instance = new senscope();
@@ -29,17 +33,20 @@ test('init with no library present resolves false, and status stays pending', as
 });
 
 test('init closes then opens with the flags, and deInit closes once', async () => {
-  const outcome = await inChild(async ({ senscope, stub }) => {
+  const outcome = await inChild(async ({ senscope, stub, until, sleep }) => {
     stub.configure({ open: 0 });
     const instance = new senscope();
     const steps = {};
+    const closes = () => stub.calls().filter((call) => call[0] === 'CloseMonitor').length;
     steps.inited = await instance.init(5);
     steps.isInited = instance.isInited();
     steps.afterInit = stub.calls();
     steps.deInit = instance.deInit();
     steps.isInitedAfterDeInit = instance.isInited();
+    await until(() => closes() === 2);
     steps.afterDeInit = stub.calls();
     steps.secondDeInit = instance.deInit();
+    await sleep(100);
     steps.afterSecondDeInit = stub.calls();
     stub.reset();
     steps.reinit = await instance.init(7);
@@ -117,25 +124,151 @@ test('a library lacking an entry point', async (t) => {
   }
 });
 
-test('instances keep their own state over the shared library', async () => {
-  const outcome = await inChild(async ({ senscope, stub }) => {
-    stub.configure({});
+// The library stays open while any instance whose init opened it has not
+// let it go; each init still closes and reopens it under the others, which
+// go on reading it.
+test('instances share the library: it closes when the last of them lets it go', async () => {
+  const outcome = await inChild(async ({ senscope, stub, until, sleep }, { device }) => {
+    stub.configure({ devices: [device] });
     const first = new senscope();
     const second = new senscope();
+    const steps = {};
     await first.init(1);
-    const secondBefore = second.isInited();
+    steps.secondBefore = second.isInited();
     await second.init(2);
     stub.reset();
     first.deInit();
-    return {
-      secondBefore,
-      firstAfter: first.isInited(),
-      secondAfter: second.isInited(),
-      calls: stub.calls(),
-    };
+    await sleep(100);
+    steps.afterFirstDeInit = { first: first.isInited(), second: second.isInited(), calls: stub.calls() };
+    steps.secondReads = await second.status();
+    stub.reset();
+    await first.init(3);
+    steps.afterReinit = { second: second.isInited(), calls: stub.calls(), reads: await second.status() };
+    stub.reset();
+    second.deInit();
+    await sleep(100);
+    steps.afterSecondDeInit = stub.calls();
+    first.deInit();
+    await until(() => stub.calls().length > 0);
+    steps.afterLastDeInit = stub.calls();
+    steps.closedCalls = stub.journal().closedCalls;
+    steps.open = stub.journal().open;
+    return steps;
+  }, { args: { device: { name: 'A', readings: [{ kind: 1, index: 0, value: 1.5, label: 'T' }] } } });
+  assert.deepEqual(outcome, {
+    secondBefore: false,
+    afterFirstDeInit: { first: false, second: true, calls: [] },
+    secondReads: '{"A":{"T":1.5}}',
+    afterReinit: { second: true, calls: [['CloseMonitor'], ['OpenMonitor', 3]], reads: '{"A":{"T":1.5}}' },
+    afterSecondDeInit: [],
+    afterLastDeInit: [['CloseMonitor']],
+    closedCalls: 0,
+    open: false,
+  });
+});
+
+test('a failed init gives up its hold, so the last holder closes the library', async () => {
+  const outcome = await inChild(async ({ senscope, stub, sleep, until }) => {
+    stub.configure({});
+    const holder = new senscope();
+    const failing = new senscope();
+    await holder.init(1);
+    await failing.init(2);
+    stub.configure({ open: 1 });
+    const failed = await failing.init(3);
+    // The other instance's flag is its own, though the failed open left the
+    // library closed under it.
+    const holderInited = holder.isInited();
+    stub.configure({});
+    stub.reset();
+    failing.deInit();
+    await sleep(100);
+    const afterFailedDeInit = stub.calls();
+    holder.deInit();
+    await until(() => stub.calls().length > 0);
+    return { failed, holderInited, afterFailedDeInit, afterLastDeInit: stub.calls() };
   });
   assert.deepEqual(outcome, {
-    secondBefore: false, firstAfter: false, secondAfter: true, calls: [['CloseMonitor']],
+    failed: false, holderInited: true, afterFailedDeInit: [], afterLastDeInit: [['CloseMonitor']],
+  });
+});
+
+// A deInit in the middle of another instance's pass used to close the
+// library under it, which then read devices of a closed library.
+test("one instance's deInit during another's passes leaves them whole", async () => {
+  const outcome = await inChild(async ({ senscope, stub }, { devices }) => {
+    stub.configure({ devices, delayMicros: { GetReading: 5 } });
+    const reader = new senscope();
+    await reader.init(1);
+    const texts = new Set();
+    for (let round = 0; round < 20; round += 1) {
+      const other = new senscope();
+      await other.init(2);
+      const passes = [reader.status(), reader.status()];
+      other.deInit();
+      for (const text of await Promise.all(passes)) texts.add(text);
+    }
+    return { texts: [...texts], closedCalls: stub.journal().closedCalls, inited: reader.isInited() };
+  }, { args: { devices: DEVICES } });
+  assert.deepEqual(outcome, { texts: [DOCUMENT], closedCalls: 0, inited: true });
+});
+
+// Each init and deInit takes its place in the library's order when it is
+// called, so the calls reach the library in that order and the last call of
+// a tick decides the state, however the pool threads run.
+test('opens and closes reach the library in call order', async (t) => {
+  await t.test('two inits of two instances open in call order', async () => {
+    const opens = await inChild(async ({ senscope, stub }) => {
+      stub.configure({});
+      const a = new senscope();
+      const b = new senscope();
+      const orders = new Set();
+      for (let round = 0; round < 200; round += 1) {
+        stub.reset();
+        await Promise.all([a.init(1), b.init(2)]);
+        orders.add(stub.calls().filter((call) => call[0] === 'OpenMonitor').map((call) => call[1]).join());
+      }
+      return [...orders];
+    }, { env: { UV_THREADPOOL_SIZE: '4' } });
+    assert.deepEqual(opens, ['1,2']);
+  });
+
+  await t.test('init, deInit, init in one tick ends initialised and open', async () => {
+    const outcome = await inChild(async ({ senscope, stub }, { device }) => {
+      stub.configure({ devices: [device] });
+      const instance = new senscope();
+      await instance.init(1);
+      const ends = new Set();
+      for (let round = 0; round < 200; round += 1) {
+        stub.reset();
+        const first = instance.init(1);
+        instance.deInit();
+        const last = instance.init(2);
+        await Promise.all([first, last]);
+        ends.add(JSON.stringify({ inited: instance.isInited(), open: stub.journal().open, status: await instance.status() }));
+      }
+      return [...ends].map((end) => JSON.parse(end));
+    }, { args: { device: DEVICES[0] }, env: { UV_THREADPOOL_SIZE: '4' } });
+    assert.deepEqual(outcome, [{ inited: true, open: true, status: '{"A":{"T":1.5}}' }]);
+  });
+
+  await t.test('init then deInit in one tick ends closed, on a new or an initialised instance', async () => {
+    const outcome = await inChild(async ({ senscope, stub, settledWithin, until }) => {
+      stub.configure({});
+      const ends = [];
+      for (const initialisedFirst of [false, true]) {
+        const instance = new senscope();
+        if (initialisedFirst) await instance.init(1);
+        const inited = instance.init(2);
+        instance.deInit();
+        const resolved = await inited;
+        await until(() => !stub.journal().open);
+        ends.push({ resolved, isInited: instance.isInited(), status: await settledWithin(instance.status(), 200) });
+      }
+      return ends;
+    });
+    const closed = { resolved: false, isInited: false, status: 'pending' };
+    assert.deepEqual(outcome, [closed, closed]);
   });
 });
 

@@ -14,7 +14,7 @@ const DEVICES = [{ name: 'A', readings: [READING] }, { name: 'B', readings: [REA
 test('deInit returns while another call is inside the library; the close follows it', async (t) => {
   const cases = [
     {
-      name: "during another instance's slow open",
+      name: 'during its own slow re-open',
       scenario: { devices: DEVICES, delayMicros: { OpenMonitor: 1500000 } },
       busy: 'OpenMonitor',
     },
@@ -32,7 +32,7 @@ test('deInit returns while another call is inside the library; the close follows
         await closing.init(1);
         stub.configure(scenario);
         stub.reset();
-        const work = busy === 'OpenMonitor' ? new senscope().init(2) : closing.status();
+        const work = busy === 'OpenMonitor' ? closing.init(2) : closing.status();
         await until(() => stub.journal().calls.some((call) => call[0] === busy && (busy !== 'GetReading' || call[1] === 1)));
         const started = process.hrtime.bigint();
         const returned = closing.deInit();
@@ -43,7 +43,7 @@ test('deInit returns while another call is inside the library; the close follows
         const closedAtReturn = closes(atReturn.calls);
         if (busy === 'OpenMonitor') await work;
         await until(() => closes(stub.calls()) > closedAtReturn);
-        const { calls, overlaps } = stub.journal();
+        const { calls, overlaps, open } = stub.journal();
         return {
           returned,
           isInited,
@@ -51,6 +51,7 @@ test('deInit returns while another call is inside the library; the close follows
           insideAtReturn: atReturn.inside,
           closedAtReturn,
           overlaps,
+          open,
           lastCall: calls[calls.length - 1][0],
         };
       }, { args: { scenario, busy } });
@@ -63,8 +64,42 @@ test('deInit returns while another call is inside the library; the close follows
       assert.ok(outcome.blockedMs < 500, `deInit blocked for ${outcome.blockedMs} ms`);
       assert.equal(outcome.overlaps, 0);
       assert.equal(outcome.lastCall, 'CloseMonitor');
+      assert.equal(outcome.open, false);
     });
   }
+});
+
+// A vendor library's close can take long (it may unload a driver): the
+// JavaScript thread goes on meanwhile, and an init asked for after the
+// deInit opens only once the close is done.
+test('deInit returns at once while the close it asks for takes long', async () => {
+  const outcome = await inChild(async ({ senscope, stub }) => {
+    stub.configure({});
+    const instance = new senscope();
+    await instance.init(1);
+    stub.configure({ delayMicros: { CloseMonitor: 600000 } });
+    stub.reset();
+    const timerSet = Date.now();
+    const timer = new Promise((resolve) => setTimeout(() => resolve(Date.now() - timerSet - 10), 10));
+    const started = process.hrtime.bigint();
+    instance.deInit();
+    const blockedMs = Number(process.hrtime.bigint() - started) / 1e6;
+    const isInited = instance.isInited();
+    const timerLateMs = await timer;
+    const reinit = await instance.init(2);
+    const { calls, overlaps, open } = stub.journal();
+    return { blockedMs, timerLateMs, isInited, reinit, calls: calls.map((call) => call[0]), overlaps, open };
+  });
+  assert.ok(outcome.blockedMs < 150, `deInit blocked for ${outcome.blockedMs} ms`);
+  assert.ok(outcome.timerLateMs < 300, `a 10 ms timer fired ${outcome.timerLateMs} ms late`);
+  const { blockedMs, timerLateMs, ...rest } = outcome;
+  assert.deepEqual(rest, {
+    isInited: false,
+    reinit: true,
+    calls: ['CloseMonitor', 'CloseMonitor', 'OpenMonitor'],
+    overlaps: 0,
+    open: true,
+  });
 });
 
 // The pass runs again either on the request's own work item, queued a second
@@ -174,10 +209,16 @@ function terminateWhile({ scenario, workerSource, ready, poolSize }) {
     const isReady = new Function('journal', `return ${ready};`);
     await until(() => isReady(stub.journal()));
     const before = stub.journal().calls.length;
+    const started = Date.now();
     const code = await worker.terminate();
+    const terminateMs = Date.now() - started;
     const after = stub.journal().calls.slice(before);
     const count = (name) => after.filter((call) => call[0] === name).length;
-    return { code, counts: { GetDeviceCount: count('GetDeviceCount'), GetReading: count('GetReading') } };
+    return {
+      code,
+      terminateMs,
+      counts: { GetDeviceCount: count('GetDeviceCount'), RefreshDevice: count('RefreshDevice'), GetReading: count('GetReading') },
+    };
   }, {
     args: { scenario, workerSource, ready },
     env: { SENSCOPE_PACKAGE: require.resolve('..'), UV_THREADPOOL_SIZE: String(poolSize) },
@@ -199,7 +240,7 @@ test('terminating a Worker while an init is in flight resumes none of its waitin
     poolSize: 4,
   });
   assert.equal(outcome.code, 1);
-  assert.deepEqual(outcome.counts, { GetDeviceCount: 0, GetReading: 0 });
+  assert.deepEqual(outcome.counts, { GetDeviceCount: 0, RefreshDevice: 0, GetReading: 0 });
 });
 
 // Deno starts every Node-API work item on a thread of its own at once, so no
@@ -226,4 +267,106 @@ test('terminating a Worker skips the passes still queued on the pool',
   });
   assert.equal(outcome.code, 1);
   assert.ok(outcome.counts.GetDeviceCount <= 3, `${outcome.counts.GetDeviceCount} passes started after terminate`);
+});
+
+// Eight devices of 0.25 s each: a pass that ran to the end made terminate
+// wait 2 s. The environment's thread, asked by the pass, finds out that the
+// Worker is ending while the device in progress is read, so the pass stops
+// at the next device, or at the one after it when the look comes late.
+test('terminating a Worker stops its running passes at the next device', async (t) => {
+  for (const passes of [1, 4]) {
+    await t.test(`with ${passes} running`, async () => {
+      const outcome = await terminateWhile({
+        scenario: { devices: Array.from({ length: 8 }, (_, i) => ({ name: `D${i}`, readings: [{ ...READING, delayMicros: 250000 }] })) },
+        workerSource: `
+          const { workerData } = require('worker_threads');
+          const { senscope } = require(workerData);
+          const instance = new senscope();
+          instance.init(1).then(() => { for (let i = 0; i < ${passes}; i += 1) instance.status(); });
+          setInterval(() => {}, 1000);
+        `,
+        ready: `journal.calls.filter((call) => call[0] === 'GetReading' && call[2] === 0 && call[3] === 0).length >= ${passes}`,
+        poolSize: 4,
+      });
+      assert.equal(outcome.code, 1);
+      assert.ok(outcome.counts.RefreshDevice <= 2 * passes,
+        `${outcome.counts.RefreshDevice} devices read after terminate began`);
+      assert.ok(outcome.terminateMs < 1200, `terminate took ${outcome.terminateMs} ms`);
+    });
+  }
+});
+
+// Runs `source` as a program whose current directory holds the scripted
+// stand-in, with a call log. The program prints "exiting" just before it
+// ends the process; returns its exit code, how long the process took to be
+// gone after that line, and the library calls logged after it.
+function exitWhile(source, env = {}) {
+  const { spawn } = require('child_process');
+  const fs = require('fs');
+  const os = require('os');
+  const path = require('path');
+  const { variantDir } = require('./support/paths');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-exit-'));
+  const script = path.join(scratch, 'exit.js');
+  const log = path.join(scratch, 'calls.log');
+  fs.writeFileSync(script, source);
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [script], {
+      cwd: variantDir('full'),
+      env: { ...process.env, ...env, SENSCOPE_PACKAGE: require.resolve('..'), SENSCOPE_SCRIPTED_CALL_LOG: log, EXIT_MARK_FILE: log },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let stdout = '';
+    let stderr = '';
+    let exitingAt = null;
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      if (exitingAt === null && stdout.includes('exiting')) exitingAt = process.hrtime.bigint();
+    });
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 60000);
+    child.on('close', (code) => {
+      clearTimeout(timer);
+      const goneMs = exitingAt === null ? null : Number(process.hrtime.bigint() - exitingAt) / 1e6;
+      const lines = fs.readFileSync(log, 'utf8').split('\n').filter(Boolean);
+      fs.rmSync(scratch, { recursive: true, force: true });
+      if (exitingAt === null) {
+        reject(new Error(`the program never got to its exit (code ${code})\n${stdout}\n${stderr}`));
+        return;
+      }
+      const afterMark = lines.slice(lines.indexOf('exit') + 1).map((line) => line.split(' ')[0]);
+      const count = (name) => afterMark.filter((call) => call === name).length;
+      resolve({ code, goneMs, afterExit: { GetDeviceCount: count('GetDeviceCount'), RefreshDevice: count('RefreshDevice') } });
+    });
+  });
+}
+
+// Passes of three devices of 0.3 s each, four running and 28 queued on a pool
+// of four: the queued ones used to run to the end inside process.exit(),
+// which then took over six seconds.
+test('process.exit() with a backlog ends within a device of the running passes', async () => {
+  const outcome = await exitWhile(`
+    const fs = require('fs');
+    const { senscope } = require(process.env.SENSCOPE_PACKAGE);
+    const { loadScripted } = require(${JSON.stringify(require.resolve('./support/scripted'))});
+    const stub = loadScripted();
+    const slow = { kind: 1, index: 0, value: 1, label: 'T', delayMicros: 300000 };
+    stub.configure({ devices: ['A', 'B', 'C'].map((name) => ({ name, readings: [slow] })) });
+    const instance = new senscope();
+    instance.init(1).then(() => {
+      for (let i = 0; i < 32; i += 1) instance.status();
+      const started = () => stub.journal().calls.filter((call) => call[0] === 'GetReading' && call[2] === 0 && call[3] === 0).length;
+      const poll = setInterval(() => {
+        if (started() < 4) return;
+        clearInterval(poll);
+        fs.appendFileSync(process.env.EXIT_MARK_FILE, 'exit\\n');
+        process.stdout.write('exiting\\n', () => process.exit(0));
+      }, 2);
+    });
+  `, { UV_THREADPOOL_SIZE: '4' });
+  assert.equal(outcome.code, 0);
+  assert.deepEqual(outcome.afterExit.GetDeviceCount, 0, 'a queued pass started after process.exit()');
+  assert.ok(outcome.afterExit.RefreshDevice <= 4, `${outcome.afterExit.RefreshDevice} devices read after process.exit()`);
+  // About 0.3 s here; the bound leaves room for slow machines and sanitizers.
+  assert.ok(outcome.goneMs < 3000, `the process took ${outcome.goneMs} ms to end`);
 });

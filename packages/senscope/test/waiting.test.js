@@ -65,10 +65,10 @@ test('requests made after deInit wait for the next successful init', async () =>
 
 test('a request queued just before a deInit goes back to wait', onePool, async () => {
   // One pool thread, held by another instance's slow open: the status request
-  // of an initialised instance queues behind it, deInit comes meanwhile, and
-  // its close runs as soon as the open is done. The request then finds its
-  // instance closed: it makes no call on the closed library and waits again,
-  // as the same async resource.
+  // of an initialised instance queues behind it, and deInit comes meanwhile.
+  // The other instance holds the library open from then on, so nothing
+  // closes it; the request finds its own instance no longer initialised,
+  // makes no library call and waits again, as the same async resource.
   const outcome = await inChild(async ({ inspect, stub, settledWithin, until }, { device }) => {
     const { senscope } = inspect;
     stub.configure({ devices: [device] });
@@ -96,11 +96,34 @@ test('a request queued just before a deInit goes back to wait', onePool, async (
   }, { args: { device: DEVICE }, env: { UV_THREADPOOL_SIZE: '1' } });
   assert.deepEqual(outcome, {
     whileClosed: 'pending',
-    callsWhileClosed: ['CloseMonitor', 'OpenMonitor', 'CloseMonitor'],
+    callsWhileClosed: ['CloseMonitor', 'OpenMonitor'],
     waiting: 1,
     later: DOCUMENT,
     seen: ['InitWorker', 'UpdateStatusWorker', 'InitWorker'],
   });
+});
+
+// With one pool thread the requests run one after another in the order they
+// were queued, so the library sees that order.
+test('waiting requests are resumed in the order they came', onePool, async () => {
+  const outcome = await inChild(async ({ senscope, stub }, { device }) => {
+    stub.configure({ devices: [device], details: { text: 'd' } });
+    const instance = new senscope();
+    const order = ['status', 'details', 'details', 'status', 'details', 'status', 'status', 'details'];
+    const settled = [];
+    const requests = order.map((kind, i) => instance[kind]().then(() => settled.push(i)));
+    stub.reset();
+    await instance.init(1);
+    await Promise.all(requests);
+    // Each status pass starts with GetDeviceCount, each details fetch with
+    // GetDetailsText asking for the size.
+    const started = stub.calls()
+      .filter((call) => call[0] === 'GetDeviceCount' || (call[0] === 'GetDetailsText' && call[1] === 0))
+      .map((call) => (call[0] === 'GetDeviceCount' ? 'status' : 'details'));
+    return { started, settled, order };
+  }, { args: { device: DEVICE }, env: { UV_THREADPOOL_SIZE: '1' } });
+  assert.deepEqual(outcome.started, outcome.order);
+  assert.deepEqual(outcome.settled, [0, 1, 2, 3, 4, 5, 6, 7]);
 });
 
 test('waiting requests hold no pool thread', twoPool, async () => {

@@ -5,7 +5,12 @@
 // as the one the addon binds):
 //   int         scripted_configure(const char* scenarioJson)  0, or -1 (see scripted_last_error)
 //   const char* scripted_journal()   {"calls":[[name, args...], ...], "overlaps": n, "maxInside": n,
-//                                     "inside": n}   (inside: calls in progress right now)
+//                                     "inside": n, "open": b, "closedCalls": n}
+//                                    (inside: calls in progress right now; open:
+//                                    whether the last OpenMonitor returned 0 and
+//                                    no CloseMonitor came after it; closedCalls:
+//                                    calls other than those two made while not
+//                                    open, which read as if there were nothing)
 //   void        scripted_reset()     clears the journal and the overlap count
 //   const char* scripted_last_error()
 //
@@ -35,8 +40,14 @@
 // an FFI. A file that cannot be read or parsed is reported on stderr, and
 // every OpenMonitor then fails (scripted_last_error tells why).
 //
+// When SENSCOPE_SCRIPTED_CALL_LOG names a file, every call but GetReading is
+// also appended to it as a line "<name> <args...>", written at once, so that
+// a test can see the calls a process made up to its very end.
+//
 // Every call is journaled in order with its arguments. Calls that overlap a
-// CloseMonitor or OpenMonitor on another thread are counted as overlaps.
+// CloseMonitor or OpenMonitor on another thread are counted as overlaps. Like
+// a real library, a closed one has nothing to report: no devices, names,
+// readings or details text.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -107,6 +118,18 @@ std::atomic<int> inside{0};
 std::atomic<int> exclusiveInside{0};
 std::atomic<int> overlaps{0};
 std::atomic<int> maxInside{0};
+std::atomic<bool> isOpen{false};
+std::mutex callLogMutex;
+std::FILE* callLog = nullptr;  // opened at load; never closed, so late calls find it
+std::atomic<int> closedCalls{0};
+
+// For the reading entries: whether the library is open, counting the call
+// when it is not.
+bool readable() {
+  if (isOpen.load()) return true;
+  closedCalls.fetch_add(1);
+  return false;
+}
 
 std::string fromHex(const std::string& hex) {
   if (hex.size() % 2 != 0) throw std::runtime_error("odd number of hex digits");
@@ -175,6 +198,16 @@ Scenario parseScenario(const json& input) {
   return parsed;
 }
 
+void logCall(const char* name, const std::vector<std::int64_t>& args) {
+  if (callLog == nullptr || std::strcmp(name, "GetReading") == 0) return;
+  std::string line = name;
+  for (std::int64_t arg : args) line += " " + std::to_string(arg);
+  line += "\n";
+  std::lock_guard<std::mutex> lock(callLogMutex);
+  std::fputs(line.c_str(), callLog);
+  std::fflush(callLog);
+}
+
 // Marks one call as inside the library for its whole duration, journals it,
 // and counts overlaps with a close or open on another thread.
 class CallScope {
@@ -193,6 +226,7 @@ class CallScope {
     while (now > seen && !maxInside.compare_exchange_weak(seen, now)) {
     }
     int delay = 0;
+    logCall(name, args);
     {
       std::lock_guard<std::mutex> lock(stateMutex);
       journal.push_back({name, std::move(args)});
@@ -236,6 +270,7 @@ ORDINAL_API std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std
 ORDINAL_API std::int32_t ordinal_564(std::uint32_t flags) {
   CallScope scope("OpenMonitor", {flags}, true);
   std::lock_guard<std::mutex> lock(stateMutex);
+  isOpen.store(scenario.open == 0);
   return scenario.open;
 }
 #endif
@@ -243,12 +278,17 @@ ORDINAL_API std::int32_t ordinal_564(std::uint32_t flags) {
 #ifndef SCRIPTED_OMIT_712
 ORDINAL_API void ordinal_712() {
   CallScope scope("CloseMonitor", {}, true);
+  isOpen.store(false);
 }
 #endif
 
 #ifndef SCRIPTED_OMIT_945
 ORDINAL_API void ordinal_945(char* area, std::int32_t* size) {
   CallScope scope("GetDetailsText", {area == nullptr ? 0 : 1, *size}, false);
+  if (!readable()) {
+    if (area == nullptr) *size = 0;
+    return;
+  }
   std::lock_guard<std::mutex> lock(stateMutex);
   if (area == nullptr) {
     *size = scenario.detailsSize;
@@ -268,6 +308,7 @@ ORDINAL_API void ordinal_945(char* area, std::int32_t* size) {
 #ifndef SCRIPTED_OMIT_397
 ORDINAL_API std::int32_t ordinal_397() {
   CallScope scope("GetDeviceCount", {}, false);
+  if (!readable()) return 0;
   std::lock_guard<std::mutex> lock(stateMutex);
   return scenario.deviceCount;
 }
@@ -276,12 +317,14 @@ ORDINAL_API std::int32_t ordinal_397() {
 #ifndef SCRIPTED_OMIT_268
 ORDINAL_API void ordinal_268(std::int32_t device) {
   CallScope scope("RefreshDevice", {device}, false);
+  readable();
 }
 #endif
 
 #ifndef SCRIPTED_OMIT_538
 ORDINAL_API void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
   CallScope scope("GetDeviceName", {device, size}, false);
+  if (!readable()) return;
   std::lock_guard<std::mutex> lock(stateMutex);
   if (device < 0 || static_cast<std::size_t>(device) >= scenario.devices.size()) return;
   writeText(area, static_cast<std::size_t>(std::max(size, 0)), scenario.devices[device].name);
@@ -292,6 +335,7 @@ ORDINAL_API void ordinal_538(std::int32_t device, char* area, std::int32_t size)
 ORDINAL_API std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
                                      void* record) {
   CallScope scope("GetReading", {kind, device, index}, false);
+  if (!readable()) return 0;
   std::unique_lock<std::mutex> lock(stateMutex);
   if (device < 0 || static_cast<std::size_t>(device) >= scenario.devices.size()) return 0;
   const auto& readings = scenario.devices[device].readings;
@@ -331,9 +375,12 @@ SCRIPTED_API int scripted_configure(const char* scenarioJson) {
 
 namespace {
 
-// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any.
+// Applies the scenario file named by SENSCOPE_SCRIPTED_SCENARIO, if any, and
+// opens the call log named by SENSCOPE_SCRIPTED_CALL_LOG.
 struct ScenarioFromEnvironment {
   ScenarioFromEnvironment() {
+    const char* log = std::getenv("SENSCOPE_SCRIPTED_CALL_LOG");
+    if (log != nullptr && *log != '\0') callLog = std::fopen(log, "ab");
     const char* file = std::getenv("SENSCOPE_SCRIPTED_SCENARIO");
     if (file == nullptr || *file == '\0') return;
     // C stdio rather than iostreams, which would triple the size of the
@@ -367,7 +414,9 @@ SCRIPTED_API const char* scripted_journal() {
   journalText = json{{"calls", std::move(calls)},
                      {"overlaps", overlaps.load()},
                      {"maxInside", maxInside.load()},
-                     {"inside", inside.load()}}
+                     {"inside", inside.load()},
+                     {"open", isOpen.load()},
+                     {"closedCalls", closedCalls.load()}}
                     .dump();
   return journalText.c_str();
 }
@@ -377,6 +426,7 @@ SCRIPTED_API void scripted_reset() {
   journal.clear();
   overlaps.store(0);
   maxInside.store(0);
+  closedCalls.store(0);
 }
 
 SCRIPTED_API const char* scripted_last_error() {

@@ -1,25 +1,15 @@
 #include "environment_state.h"
 
-#include "work_reuse.h"
+#include "work_item.h"
 
 namespace senscope {
 
-namespace {
-constexpr const char* kLogHandlerKeyName = "logHandler";
-}  // namespace
-
 EnvironmentState::EnvironmentState(Napi::Env env, Napi::Function constructor)
     : env_(env),
+      stopSignal_(StopSignal::watch(env)),
       constructor_(Napi::Persistent(constructor)),
-      rerunsCompletedWork_(hostRerunsCompletedWork(env)) {
-  // The holder is never handed to JavaScript, and the key is its own data
-  // property, so reading it back runs nothing.
-  Napi::Object keys = Napi::Object::New(env);
-  Napi::Symbol symbol = Napi::Symbol::New(env, "senscope.logHandler");
-  const napi_property_descriptor descriptor = {kLogHandlerKeyName, nullptr, nullptr, nullptr,
-                                               nullptr, symbol, napi_default, nullptr};
-  NAPI_THROW_IF_FAILED_VOID(env, napi_define_properties(env, keys, 1, &descriptor));
-  keys_ = Napi::Persistent(keys);
+      logHandlerKey_(env, "senscope.logHandler"),
+      rerunsCompletedWork_(RequestWorkItem::hostRerunsCompletedWork(env)) {
   NAPI_THROW_IF_FAILED_VOID(env, napi_add_env_cleanup_hook(env, &EnvironmentState::onCleanup, this));
   cleanupHookPending_ = true;
 }
@@ -39,33 +29,10 @@ EnvironmentState& EnvironmentState::of(Napi::Env env) {
   return *env.GetInstanceData<EnvironmentState>();
 }
 
-Napi::Symbol EnvironmentState::logHandlerKey() const {
-  napi_value key = nullptr;
-  NAPI_THROW_IF_FAILED(env_, napi_get_named_property(env_, keys_.Value(), kLogHandlerKeyName, &key),
-                       Napi::Symbol());
-  return Napi::Symbol(env_, key);
-}
-
-bool EnvironmentState::noticeStopping(Napi::Env env) {
-  if (stopSignal_->stopping()) return true;
-  // A call that needs to be able to run JavaScript, with no side effect. It
-  // fails with napi_pending_exception (napi_cannot_run_js from Node-API 10)
-  // while no exception is pending only when the environment is stopping.
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
-  napi_value probe = nullptr;
-  napi_value coerced = nullptr;
-  if (napi_get_boolean(env, true, &probe) != napi_ok) return false;
-  const napi_status status = napi_coerce_to_bool(env, probe, &coerced);
-  if (status == napi_ok) return false;
-  stopSignal_->stop();
-  return true;
-}
-
 void EnvironmentState::onCleanup(void* state) {
   auto* self = static_cast<EnvironmentState*>(state);
   self->cleanupHookPending_ = false;
-  self->stopSignal_->stop();
+  self->stopSignal_->close();
 }
 
 }  // namespace senscope

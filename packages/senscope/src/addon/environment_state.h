@@ -1,33 +1,20 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include <napi.h>
 
+#include "private_symbol.h"
+#include "stop_signal.h"
+
 namespace senscope {
-
-// Whether a JavaScript environment is stopping. Pool work holds it by shared
-// pointer, so it can ask on any thread for as long as it runs.
-class StopSignal {
- public:
-  bool stopping() const { return stopping_.load(std::memory_order_acquire); }
-  void stop() { stopping_.store(true, std::memory_order_release); }
-
- private:
-  std::atomic<bool> stopping_{false};
-};
 
 // What the addon keeps per environment, as its instance data: the class
 // constructor, the key under which instances keep their log handler, the
 // environment's stop signal, and whether its host runs a completed work item
-// again.
-//
-// Node-API gives no notice before an environment that is stopping waits for
-// its pool work, and its cleanup hooks run only after that wait. A completion
-// that runs meanwhile finds that it can no longer call into JavaScript: the
-// first one that notices (see noticeStopping) raises the signal, so that work
-// still queued makes no library call and nothing is resumed.
+// again. Each is its own concern, in its own file; this only holds them for
+// the environment's lifetime and tells the signal when the environment's
+// cleanup begins.
 class EnvironmentState {
  public:
   // Creates the state and hands it to the environment, which deletes it at
@@ -36,20 +23,14 @@ class EnvironmentState {
   static EnvironmentState& of(Napi::Env env);
 
   const std::shared_ptr<StopSignal>& stopSignal() const { return stopSignal_; }
-  // The own-property key of an instance's log handler: a symbol that no
-  // JavaScript code is handed, so no accessor can be defined for it anywhere.
-  Napi::Symbol logHandlerKey() const;
-  Napi::Function constructor() const { return constructor_.Value(); }
+  // The own-property key of an instance's log handler.
+  Napi::Symbol logHandlerKey() const { return logHandlerKey_.value(); }
 
   // Whether requests that go back to wait are queued again on their own work
-  // item (see hostRerunsCompletedWork). Read by each request when it is made;
+  // item (see RequestWorkItem). Read by each request when it is made;
   // the test build sets it to run either path in one host.
   bool rerunsCompletedWork() const { return rerunsCompletedWork_; }
   void setRerunsCompletedWork(bool reruns) { rerunsCompletedWork_ = reruns; }
-
-  // JavaScript thread: whether the environment is stopping, asking the host
-  // when the signal is not up yet; raises it when the host says so.
-  bool noticeStopping(Napi::Env env);
 
   ~EnvironmentState();
 
@@ -58,10 +39,12 @@ class EnvironmentState {
   static void onCleanup(void* state);
 
   napi_env env_;
+  // Made before the cleanup hook is added, so that the host tears its
+  // resources down after onCleanup has given them up.
+  std::shared_ptr<StopSignal> stopSignal_;
+  // Keeps the class alive for as long as the environment.
   Napi::FunctionReference constructor_;
-  // A null-prototype object that only this addon sees, holding the key.
-  Napi::ObjectReference keys_;
-  std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
+  PrivateSymbol logHandlerKey_;
   bool cleanupHookPending_ = false;
   bool rerunsCompletedWork_;
 };

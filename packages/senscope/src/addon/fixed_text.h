@@ -14,4 +14,14 @@ inline std::string textInArea(const char* area, std::size_t size) {
                                 : size);
 }
 
+// A fixed area for the library to fill, followed by a guard byte that is not
+// zero and that the library is never given. Should the area ever be read
+// past its end, the guard shows in the text, where otherwise whatever
+// happens to follow it (often a zero) would hide the fault.
+template <typename Area>
+struct Guarded {
+  Area area{};
+  const char guard = '#';
+};
+
 }  // namespace senscope

@@ -3,28 +3,31 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace senscope {
 
 // Keeps closing and opening the monitoring library apart from every other
-// call into it, and keeps closes and opens in the order they were asked for.
+// call into it, and runs closes and opens in the order they were asked for.
 //
 // Ordinary calls are made inside shared sections, which overlap freely. A
 // status pass holds one section per device, not one per call, so the gate
 // costs a lock per device and nothing per reading.
 //
-// Exclusive work (a close, a close-and-open) waits in one queue, in the order
-// it was asked for. It starts once no shared section is open; while any is
-// queued, no new shared section opens, so a pass gives way at its next device
-// and a steady stream of passes cannot starve a close. Exclusive work comes in
-// two forms:
-//   - Exclusive, a section that blocks its thread until its turn (pool
-//     threads: init);
-//   - runOrQueue, which runs a job at once on the calling thread when the
-//     gate is free, and otherwise leaves it queued, to be run by the thread
-//     whose leaving frees the gate (the JavaScript thread: deInit, which must
-//     never wait).
+// Exclusive work (a close, a load-close-open) is a job queued with queue(),
+// which takes its place in one queue at that moment and returns at once. A
+// job runs once no shared section is open and every job queued before it has
+// run; while any is queued, no new shared section opens, so a pass gives way
+// at its next device and a steady stream of passes cannot starve a close.
+//
+// No thread waits for a job it could run itself: whichever thread finds the
+// gate free with jobs queued runs them, on its own stack, with the lock
+// released. That is the thread whose leaving frees the gate, a thread about
+// to open a section, or one that calls runQueued or waitFor (the pool work
+// queued with each job, so that a job never stays queued on a free gate).
+// Jobs are thus run on pool threads only, never on the thread that queues
+// them.
 class LibraryGate {
  public:
   LibraryGate() = default;
@@ -42,44 +45,45 @@ class LibraryGate {
     LibraryGate& gate_;
   };
 
-  class Exclusive {
+  // One queued job, as its caller keeps track of it.
+  class Ticket {
    public:
-    explicit Exclusive(LibraryGate& gate) : gate_(gate) { gate_.enterExclusive(); }
-    ~Exclusive() { gate_.leaveExclusive(); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
+    explicit Ticket(std::function<void()> job) : job_(std::move(job)) {}
 
    private:
-    LibraryGate& gate_;
+    friend class LibraryGate;
+    enum class State { kQueued, kRunning, kDone, kWithdrawn };
+    std::function<void()> job_;
+    State state_ = State::kQueued;  // under the gate's lock
   };
 
-  // Runs `job` exclusively: now, on this thread, when nothing is inside or
-  // queued (returns true); otherwise queues it behind the exclusive work
-  // already queued and returns false at once. A queued job runs on whichever
-  // thread frees the gate. The job must not throw.
-  bool runOrQueue(std::function<void()> job);
+  // Queues `job` behind the jobs already queued and returns at once; the job
+  // is never run on this thread from here. The job must not throw.
+  std::shared_ptr<Ticket> queue(std::function<void()> job);
+  // Runs queued jobs on this thread for as long as the gate is free and jobs
+  // are queued; returns at once when the gate is busy (the thread that frees
+  // it runs them).
+  void runQueued();
+  // Runs queued jobs as runQueued does, and returns once `ticket`'s job has
+  // run or been withdrawn.
+  void waitFor(const Ticket& ticket);
+  // Takes a job that has not started out of the queue, so that it never
+  // runs. False when it has started or run already.
+  bool withdraw(Ticket& ticket);
 
  private:
-  // One queued piece of exclusive work: a job to run, or a thread waiting in
-  // enterExclusive for its turn.
-  struct Pending {
-    std::function<void()> job;
-    bool* granted = nullptr;
-  };
-
   void enterShared();
   void leaveShared();
-  void enterExclusive();
-  void leaveExclusive();
-  // Hands the gate to queued exclusive work while nothing else holds it.
-  // Queued jobs run here, on the calling thread, with the lock released.
+  bool free() const { return !exclusiveRunning_ && sharedInside_ == 0; }
+  // Runs queued jobs while nothing else holds the gate, with the lock
+  // released around each.
   void dispatch(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable changed_;
   int sharedInside_ = 0;
   bool exclusiveRunning_ = false;
-  std::deque<Pending> pending_;
+  std::deque<std::shared_ptr<Ticket>> queued_;
 };
 
 }  // namespace senscope

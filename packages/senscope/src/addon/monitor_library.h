@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "library_gate.h"
+#include "library_user.h"
 #include "reading_record.h"
 
 namespace senscope {
@@ -20,35 +22,47 @@ using GetReadingFn = std::int32_t (*)(std::int32_t kind, std::int32_t device,
                                       std::int32_t index, ReadingRecord* record);
 
 // The process-wide binding of the monitoring library, shared by every
-// instance of every environment. The entry points are bound by ordinal when an
-// initialisation loads the library, and never cleared: the library is never
-// unloaded.
+// instance of every environment, and the library's open state. The entry
+// points are bound by ordinal when an initialisation loads the library, and
+// never cleared: the library is never unloaded.
 //
 // Ordinary calls can only be made through a Section, which holds the gate's
 // shared side for as long as it lives, so that a close or open never runs
-// while another thread is inside the library. Closing and opening go through
-// close() and reopen(), which take the gate exclusively.
+// while another thread is inside the library. Loading, closing and opening
+// are jobs queued in the gate at the moment they are asked for, so they reach
+// the library in that order; the caller queues pool work that runs them
+// (runQueued, waitFor), and none ever runs on the thread that asks.
+//
+// The library is open for the process while any instance holds a share of
+// it: an instance whose init opened it holds one until its deInit, a failed
+// init of it, or its destruction. A deInit closes the library only when it
+// gives up the last share; every init closes and reopens it, and the other
+// holders keep theirs.
 class MonitorLibrary {
  public:
+  using Ticket = LibraryGate::Ticket;
+
   static MonitorLibrary& process();
 
-  // Loads the library and rebinds all seven entry points in ordinal-table
-  // order, null for any the library lacks. A failed load leaves the binding as
-  // it was. Returns whether the six entries needed to open and read the
-  // library are bound (the details entry is optional).
-  bool bind();
+  // Queues the init of `user`: load the library and rebind all seven entry
+  // points in ordinal-table order (a failed load leaves the binding as it
+  // was), then, when the six entries needed to open and read it are bound,
+  // close it and open it with the flags the user holds at that moment, and
+  // record the outcome in the user. Skipped as a whole when a deInit of the
+  // user came after the init was asked for (deInitsBefore).
+  std::shared_ptr<Ticket> queueOpen(std::shared_ptr<LibraryUser> user, std::uint64_t deInitsBefore);
+  // Queues the deInit of `user`: it gives up its share, and the library
+  // closes when that was the last one.
+  std::shared_ptr<Ticket> queueRelease(std::shared_ptr<LibraryUser> user);
+  // Gives up the share of a user that is going away, at once and without
+  // closing: collecting an instance never closes the library.
+  void dropShare(LibraryUser& user);
 
-  // Closes the library, then, if `stillWanted` says so at that moment, opens
-  // it with the flags the source holds then, as one step that no other call
-  // overlaps. Waits for its turn behind sections already open and exclusive
-  // work asked for earlier. Returns OpenMonitor's code, or -1 when it did not
-  // open.
-  std::int32_t reopen(const std::atomic<std::uint32_t>& flags,
-                      const std::function<bool()>& stillWanted);
-  // Closes the library: at once when nothing is inside it or waiting for it
-  // (returns true), otherwise as soon as it is free, before any close or open
-  // asked for later (returns false). Never waits.
-  bool closeSoon();
+  // Pool threads: run the queued jobs while the gate is free (see
+  // LibraryGate).
+  void runQueued() { gate_.runQueued(); }
+  void waitFor(const Ticket& ticket) { gate_.waitFor(ticket); }
+  bool withdraw(Ticket& ticket) { return gate_.withdraw(ticket); }
 
   // A stretch of ordinary calls. Any number of sections, on any threads, may
   // be open at once; opening one waits while a close or open is running or
@@ -99,6 +113,13 @@ class MonitorLibrary {
  private:
   MonitorLibrary() = default;
 
+  // Inside jobs only.
+  bool bind();
+  void close();
+  void open(LibraryUser& user, std::uint64_t deInitsBefore);
+  // Takes or gives up the user's share; true when that gave up the last one.
+  bool setShare(LibraryUser& user, bool holds);
+
   template <typename Fn>
   static Fn entry(const std::atomic<Fn>& slot) {
     return slot.load(std::memory_order_acquire);
@@ -113,6 +134,8 @@ class MonitorLibrary {
   std::atomic<GetReadingFn> GetReading{nullptr};
 
   LibraryGate gate_;
+  std::mutex sharesMutex_;
+  int shares_ = 0;
 };
 
 }  // namespace senscope

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "details_text.h"
+#include "environment_state.h"
 #include "monitor_library.h"
 #include "sensor_monitor.h"
 
@@ -15,10 +16,10 @@ MonitorRequest::MonitorRequest(Napi::Env env, const char* resourceName, SensorMo
       instance(Napi::Persistent(monitor->Value())),
       stopSignal_(EnvironmentState::of(env).stopSignal()) {}
 
-// The signal first: once the environment's cleanup has begun it is always up,
-// and the environment's state may be gone.
+// The signal is asked first: once the environment's cleanup has begun it is
+// always up, and the environment's state may be gone.
 bool MonitorRequest::noticeStopping() {
-  return stopping() || EnvironmentState::of(Env()).noticeStopping(Env());
+  return stopSignal_->notice(Env());
 }
 
 void MonitorRequest::OnError(const Napi::Error& error) {
@@ -29,11 +30,27 @@ void MonitorRequest::OnError(const Napi::Error& error) {
 // ---- init ------------------------------------------------------------------
 
 InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
-    : MonitorRequest(env, "InitWorker", monitor), deInitsBefore_(monitor->deInitsSoFar()) {}
+    : MonitorRequest(env, "InitWorker", monitor) {}
 
+void InitWorker::start(std::unique_ptr<InitWorker> worker) {
+  MonitorLibrary& library = MonitorLibrary::process();
+  const std::shared_ptr<LibraryUser>& user = worker->monitor->libraryUser();
+  worker->open_ = library.queueOpen(user, user->deInitsSoFar());
+  try {
+    worker->Queue();
+  } catch (...) {
+    library.withdraw(*worker->open_);
+    throw;
+  }
+  worker.release();  // the host runs it; it deletes itself when complete
+}
+
+// In an environment that is stopping, an open that has not started is
+// withdrawn; one that has is waited for, so the instance outlives it.
 void InitWorker::Execute() {
-  if (stopping()) return;
-  monitor->initialise(deInitsBefore_);
+  MonitorLibrary& library = MonitorLibrary::process();
+  if (stopping() && library.withdraw(*open_)) return;
+  library.waitFor(*open_);
 }
 
 void InitWorker::OnOK() {
@@ -53,33 +70,17 @@ void InitWorker::OnOK() {
 WaitingRequest::WaitingRequest(Napi::Env env, const char* resourceName, SensorMonitor* monitor)
     : MonitorRequest(env, resourceName, monitor),
       resourceName_(resourceName),
-      rerunsOwnWork_(EnvironmentState::of(env).rerunsCompletedWork()),
-      rerun_(env) {}
+      workItem_(env, EnvironmentState::of(env).rerunsCompletedWork()) {}
 
 void WaitingRequest::start(std::unique_ptr<WaitingRequest> request) {
-  if (request->held_) {
-    request->instance.Ref();
-    request->held_ = false;
-  }
   request->outcome_ = Outcome::kDone;
   request->result.clear();
-  if (!request->queuedBefore_ || request->rerunsOwnWork_) {
-    request->Queue();
-    request->queuedBefore_ = true;
-  } else {
-    request->rerun_.queue(*request, request->resourceName_);
-  }
+  request->workItem_.queue(*request, request->resourceName_);
   request.release();  // the host runs it; it deletes itself when complete
 }
 
-void WaitingRequest::becomeHeld() {
-  if (!held_) {
-    instance.Unref();
-    held_ = true;
-  }
-}
-
 bool WaitingRequest::mayGoOn() const {
+  askWhetherStopping();
   return monitor->initialised() && !stopping();
 }
 
@@ -123,7 +124,8 @@ void WaitingRequest::OnWorkComplete(Napi::Env env, napi_status status) {
 }
 
 bool UpdateStatusWorker::Run() {
-  std::optional<std::string> text = monitor->statusPass([this] { return mayGoOn(); });
+  std::optional<std::string> text =
+      monitor->statusPass([this] { return mayGoOn(); }, [this] { askWhetherStopping(); });
   if (!text) return false;
   result = std::move(*text);
   return true;

@@ -6,8 +6,9 @@
 
 #include <napi.h>
 
-#include "environment_state.h"
-#include "rerun_work.h"
+#include "stop_signal.h"
+#include "library_gate.h"
+#include "work_item.h"
 
 namespace senscope {
 
@@ -29,6 +30,9 @@ class MonitorRequest : public Napi::AsyncWorker {
   bool stopping() const { return stopSignal_->stopping(); }
   // JavaScript thread, in a completion: the same, asking the host.
   bool noticeStopping();
+  // Pool thread, while the work runs: has the environment's thread look
+  // whether it is ending (see StopSignal::askSoon).
+  void askWhetherStopping() const { stopSignal_->askSoon(); }
 
   void OnError(const Napi::Error& error) override;
 
@@ -40,30 +44,31 @@ class MonitorRequest : public Napi::AsyncWorker {
   std::shared_ptr<StopSignal> stopSignal_;
 };
 
-// init(flags): loads, binds, closes and reopens the library on a pool thread,
-// then resolves with whether the instance is initialised at that moment.
+// init(flags): queues the load, bind, close and open of the library in the
+// library's order when init is called, waits on a pool thread until that has
+// run, then resolves with whether the instance is initialised at that moment.
 class InitWorker final : public MonitorRequest {
  public:
   InitWorker(Napi::Env env, SensorMonitor* monitor);
+
+  // Queues the open and the worker: the host owns the worker until it
+  // completes. Throws, with the open withdrawn, when the host refuses it.
+  static void start(std::unique_ptr<InitWorker> worker);
 
  protected:
   void Execute() override;
   void OnOK() override;
 
  private:
-  // How many deInits of the instance had closed the library when init was
-  // called; a later one overrides this request.
-  std::uint64_t deInitsBefore_;
+  std::shared_ptr<LibraryGate::Ticket> open_;
 };
 
 // A request that needs an initialised instance and resolves with a text. It
-// is queued only once its instance is initialised (see WaitingRequests), so
-// no pool thread is spent on waiting. If the instance stops being initialised
-// before the work is done (a deInit came in between), the request makes no
-// further library call and goes back to wait: the same worker and the same
-// promise, run again once an init succeeds. Where the host runs a completed
-// work item again, that run is on the worker's own item, so async hooks see
-// one resource for the request; elsewhere it gets an item of its own.
+// is queued only once its instance is initialised (see WaitList), so no pool
+// thread is spent on waiting. If the instance stops being initialised before
+// the work is done (a deInit came in between), the request makes no further
+// library call and goes back to wait: the same worker and the same promise,
+// run again once an init succeeds, on the work item RequestWorkItem chooses.
 class WaitingRequest : public MonitorRequest {
  public:
   // Queues the request: the host owns it until it completes.
@@ -77,31 +82,24 @@ class WaitingRequest : public MonitorRequest {
   virtual bool Run() = 0;
   // Asked inside each shared section of the library that Run opens: whether
   // the instance is still initialised and its environment still running.
+  // Also has the environment's thread look whether it is ending.
   bool mayGoOn() const;
 
   std::string result;
 
  private:
-  friend class WaitingRequests;
+  // The list weakens and strengthens the reference to the instance as it
+  // holds and resumes the request.
+  friend class WaitList;
   enum class Outcome { kDone, kMustWait, kStopped };
 
   void Execute() final;
   void OnOK() final;
   void OnWorkComplete(Napi::Env env, napi_status status) final;
-  // Held without a pool thread: the reference to the instance turns weak, so
-  // an instance that nothing else reaches (and that can thus never be
-  // initialised again) can be collected, dropping the request with it.
-  void becomeHeld();
 
   Outcome outcome_ = Outcome::kDone;
-  bool held_ = false;
   const char* resourceName_;
-  // Read from the environment when the request is made.
-  bool rerunsOwnWork_;
-  // Whether the worker's own item has been queued; later runs use rerun_
-  // unless the host runs that item again.
-  bool queuedBefore_ = false;
-  RerunWork rerun_;
+  RequestWorkItem workItem_;
 };
 
 // status(): one pass over all devices, resolving with the status document.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "environment_state.h"
+#include "library_work.h"
 #include "monitor_library.h"
 #include "request_workers.h"
 #include "status_pass.h"
@@ -53,34 +54,21 @@ const Napi::CallbackInfo& SensorMonitor::constructCall(const Napi::CallbackInfo&
 }
 
 SensorMonitor::SensorMonitor(const Napi::CallbackInfo& info)
-    : ObjectWrap<SensorMonitor>(constructCall(info)), waiting_(info.Env(), inited) {}
+    : ObjectWrap<SensorMonitor>(constructCall(info)), waiting_(info.Env(), user_->inited) {}
+
+// An init asked for later than this would be overridden as by a deInit,
+// though none can be queued for an instance that is going.
+SensorMonitor::~SensorMonitor() {
+  user_->deInit();
+  if (mayHoldShare_) MonitorLibrary::process().dropShare(*user_);
+}
 
 // ---- requests --------------------------------------------------------------
 
-std::uint64_t SensorMonitor::deInitsSoFar() const {
-  return deInits_;
-}
-
-void SensorMonitor::initialise(std::uint64_t deInitsBefore) {
-  MonitorLibrary& library = MonitorLibrary::process();
-  auto stillWanted = [&] {
-    std::lock_guard<std::mutex> lock(initStateMutex_);
-    return deInits_ == deInitsBefore;
-  };
-  if (!library.bind()) {
-    std::lock_guard<std::mutex> lock(initStateMutex_);
-    if (deInits_ == deInitsBefore) inited.store(false, std::memory_order_release);
-    return;
-  }
-  const bool opened = library.reopen(openFlags, stillWanted) == 0;
-  std::lock_guard<std::mutex> lock(initStateMutex_);
-  // A deInit made after this init was asked for has cleared the flag and
-  // closed (or queued a close of) the library: it has the last word.
-  if (deInits_ == deInitsBefore) inited.store(opened, std::memory_order_release);
-}
-
-std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn) {
-  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn);
+std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn,
+                                                    const std::function<void()>& progress) {
+  return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn,
+                       progress);
 }
 
 void SensorMonitor::WaitForInit(std::unique_ptr<WaitingRequest> request) {
@@ -107,11 +95,11 @@ Napi::Value SensorMonitor::Init(const Napi::CallbackInfo& info) {
   // Checked here rather than left to the host's conversion, which some hosts
   // apply to any value.
   if (!info[0].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
-  openFlags.store(info[0].As<Napi::Number>().Uint32Value());
+  user_->openFlags.store(info[0].As<Napi::Number>().Uint32Value());
   auto worker = std::make_unique<InitWorker>(info.Env(), this);
   Napi::Promise promise = worker->promise();
-  worker->Queue();
-  worker.release();  // the host runs it; it deletes itself when complete
+  InitWorker::start(std::move(worker));
+  mayHoldShare_ = true;
   return promise;
 }
 
@@ -126,33 +114,34 @@ Napi::Value SensorMonitor::Details(const Napi::CallbackInfo& info) {
 // ---- synchronous methods ---------------------------------------------------
 
 Napi::Value SensorMonitor::IsInited(const Napi::CallbackInfo& info) {
-  return Napi::Boolean::New(info.Env(), inited.load(std::memory_order_acquire));
+  return Napi::Boolean::New(info.Env(), initialised());
 }
 
 Napi::Value SensorMonitor::Spec(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), true);
 }
 
-// Never waits: the instance stops being initialised at once, and the close
-// runs now when the library is free, or else as soon as the calls inside it
-// (at most one device of each running pass) and the closes and opens asked
-// for earlier are done, on the thread that finishes last. A pass of this
+// Never waits: the instance is not initialised from here on, and every init
+// of it asked for before is overridden. Giving up its share of the library
+// (the close, when it was the last) is queued behind the closes and opens
+// asked for earlier and runs on a pool thread, once the calls inside the
+// library (at most one device of each running pass) are done. A pass of this
 // instance sees the cleared flag at its next device and goes back to wait.
 Napi::Value SensorMonitor::DeInit(const Napi::CallbackInfo& info) {
-  Napi::Boolean result = Napi::Boolean::New(info.Env(), true);
-  std::unique_lock<std::mutex> lock(initStateMutex_);
-  if (!inited.load(std::memory_order_acquire)) return result;
-  inited.store(false, std::memory_order_release);
-  ++deInits_;
-  lock.unlock();
+  Napi::Env env = info.Env();
+  Napi::Boolean result = Napi::Boolean::New(env, true);
+  user_->deInit();
+  if (!mayHoldShare_) return result;
+  MonitorLibrary& library = MonitorLibrary::process();
+  std::shared_ptr<MonitorLibrary::Ticket> release = library.queueRelease(user_);
   try {
-    MonitorLibrary::process().closeSoon();
+    queueLibraryWork(env);
   } catch (...) {
-    lock.lock();
-    --deInits_;
-    inited.store(true, std::memory_order_release);
+    // The share stays held, for a later deInit to give up.
+    library.withdraw(*release);
     throw;
   }
+  mayHoldShare_ = false;
   return result;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,7 +11,8 @@
 #include <napi.h>
 
 #include "excluded_devices.h"
-#include "waiting_requests.h"
+#include "library_user.h"
+#include "wait_list.h"
 
 namespace senscope {
 
@@ -23,7 +23,6 @@ class WaitingRequest;
 // for it to be initialised.
 class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
  public:
-  static constexpr std::uint32_t kDefaultOpenFlags = 0x80040;
   static constexpr std::uint32_t kDefaultMaxSensorTimeout = 2000;
 
   // Defines the class "senscope" for this environment and puts it on
@@ -32,17 +31,17 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   static void Export(Napi::Env env, Napi::Object exports);
 
   explicit SensorMonitor(const Napi::CallbackInfo& info);
+  // Gives up the instance's share of the library without closing it.
+  ~SensorMonitor() override;
 
   // Used by the request workers, on pool threads unless noted.
-  bool initialised() const { return inited.load(std::memory_order_acquire); }
-  // JavaScript thread: how many deInits have closed the library so far.
-  std::uint64_t deInitsSoFar() const;
-  // Binds the library, closes it and, unless a deInit came after the init was
-  // asked for (more than deInitsBefore), reopens it with openFlags; records
-  // whether this request left the instance initialised.
-  void initialise(std::uint64_t deInitsBefore);
+  bool initialised() const { return user_->inited.load(std::memory_order_acquire); }
+  // The instance's side of the library's open state, for the init request.
+  const std::shared_ptr<LibraryUser>& libraryUser() const { return user_; }
   // One status pass; nothing when mayGoOn said no at a device boundary.
-  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn);
+  // `progress` is called every few readings.
+  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn,
+                                        const std::function<void()>& progress);
   // JavaScript thread: takes the request over; queues it now if the instance
   // is initialised, otherwise holds it, without a pool thread, until an init
   // succeeds.
@@ -83,20 +82,20 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   // frozen before the first call) is it held by a reference instead.
   bool hasLogHandler = false;
   Napi::ObjectReference logHandler;
-  std::atomic<std::uint32_t> openFlags{kDefaultOpenFlags};
   std::set<std::string> statusFilters;
   ExcludedDevices excludedDevices;
-  std::atomic<bool> inited{false};
   std::atomic<bool> devicesScreened{false};
   std::uint32_t maxSensorTimeout = kDefaultMaxSensorTimeout;
 
-  // Orders deInit's clearing of `inited` against an init storing its
-  // outcome, so that an init asked for before a deInit cannot leave the
-  // instance initialised after it. Held only for those few instructions.
-  std::mutex initStateMutex_;
-  std::uint64_t deInits_ = 0;
+  // `openFlags` and `inited`, shared with the opens and closes the instance
+  // has queued.
+  std::shared_ptr<LibraryUser> user_ = std::make_shared<LibraryUser>();
+  // JavaScript thread: whether an init has been asked for since the last
+  // deInit, so that the instance may hold a share of the library that a
+  // deInit or the destructor must give up.
+  bool mayHoldShare_ = false;
 
-  WaitingRequests waiting_;
+  WaitList waiting_;
 };
 
 }  // namespace senscope

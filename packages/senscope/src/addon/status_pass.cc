@@ -42,11 +42,17 @@ bool isDroppedFlagReading(std::string_view label) {
   return label.substr(0, 6) == std::string_view("GPU Fan").substr(0, 6);
 }
 
+// How many reading indices a pass reads between calls of its progress.
+constexpr std::int32_t kIndicesPerProgress = 32;
+
 // Reads every index and kind of one device into its readings.
-DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t device) {
+DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t device,
+                          const std::function<void()>& progress) {
   DeviceReadings readings;
-  ReadingRecord record;
+  Guarded<ReadingRecord> guarded;
+  ReadingRecord& record = guarded.area;
   for (std::int32_t index = 0; index < kReadingIndices; ++index) {
+    if (index % kIndicesPerProgress == kIndicesPerProgress - 1) progress();
     std::memset(&record, 0, sizeof record);
     for (std::int32_t kind = kFirstReadingKind; kind <= kLastReadingKind; ++kind) {
       if (library.reading(kind, device, index, &record) == 0 || record.valid == 0) continue;
@@ -74,7 +80,8 @@ DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t d
 std::optional<std::string> runStatusPass(MonitorLibrary& library,
                                          ExcludedDevices& excludedDevices,
                                          std::atomic<bool>& devicesScreened,
-                                         const std::function<bool()>& mayGoOn) {
+                                         const std::function<bool()>& mayGoOn,
+                                         const std::function<void()>& progress) {
   std::int32_t count = 0;
   {
     const MonitorLibrary::Section section(library);
@@ -87,14 +94,15 @@ std::optional<std::string> runStatusPass(MonitorLibrary& library,
 
     const MonitorLibrary::Section section(library);
     if (!mayGoOn()) return std::nullopt;
-    std::array<char, kDeviceNameBytes> area{};
+    Guarded<std::array<char, kDeviceNameBytes>> guarded;
+    std::array<char, kDeviceNameBytes>& area = guarded.area;
     section.refreshDevice(device);
     section.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
     const std::string name = textInArea(area.data(), area.size());
 
     if (!devicesScreened.load() && marksExclusion(name)) excludedDevices.add(device);
 
-    document.enterDevice(name, readDevice(section, device));
+    document.enterDevice(name, readDevice(section, device, progress));
   }
   std::string text = document.text();
   devicesScreened.store(true);

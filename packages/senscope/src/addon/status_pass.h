@@ -20,10 +20,13 @@ class MonitorLibrary;
 // at the start of each, inside the section: a close or reopen can only come
 // between sections, so an answer given there holds for the whole section.
 // When it says no, the pass stops before any call of that section and
-// returns nothing; devices it excluded stay excluded.
+// returns nothing; devices it excluded stay excluded. `progress` is called
+// after every few reading indices of a device, so that a caller can keep
+// watch while a long device is read.
 std::optional<std::string> runStatusPass(MonitorLibrary& library,
                                          ExcludedDevices& excludedDevices,
                                          std::atomic<bool>& devicesScreened,
-                                         const std::function<bool()>& mayGoOn);
+                                         const std::function<bool()>& mayGoOn,
+                                         const std::function<void()>& progress);
 
 }  // namespace senscope

@@ -6,6 +6,8 @@
 //     flight, forced collections, Workers terminated while requests run and
 //     wait (churn_child.js);
 //   - exits: processes that exit with requests pending (exit_child.js).
+// The stand-ins: the scripted library, the misbehaving one and, on Linux, the
+// Linux library over the tests' fake tree and over this machine.
 // It fails when a process crashes, hangs past its bound or exits unclean,
 // when a promise that should settle does not within its bound, or when the
 // library saw a close or open meet another call.
@@ -13,7 +15,7 @@
 //   node packages/senscope/test/stress/run.js [--profile ci|long|sanitize-asan|sanitize-tsan]
 //        [--seconds N] [--workers N] [--main-instances N] [--worker-instances N]
 //        [--in-flight N] [--exit-rounds N] [--bound-ms N] [--seed N]
-//        [--standins scripted,misbehaving]
+//        [--standins scripted,misbehaving,linux-tree,linux-machine]
 //
 // STRESS_SEED fixes the seed when --seed is not given; every run prints it.
 'use strict';
@@ -25,11 +27,11 @@ const { standins } = require('./standins');
 const settings = parse(process.argv.slice(2));
 
 // Runs a node child in `cwd`; resolves {code, signal, stdout, stderr, hung}.
-function runChild(args, cwd, timeoutMs) {
+function runChild(args, cwd, timeoutMs, env = {}) {
   return new Promise((resolve) => {
     const child = spawn(process.execPath, ['--expose-gc', ...args], {
       cwd,
-      env: { ...process.env, MISBEHAVING_SEED: String(settings.seed), MISBEHAVING_SLOW_MICROS: '3000' },
+      env: { ...process.env, MISBEHAVING_SEED: String(settings.seed), MISBEHAVING_SLOW_MICROS: '3000', ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let stdout = '';
@@ -53,11 +55,14 @@ function describe(what, run) {
 }
 
 async function stressStandin(name) {
-  const cwd = standins[name].dir();
+  const standin = standins[name];
+  const cwd = standin.dir();
+  const env = standin.env ? standin.env() : {};
+  const seconds = Math.max(1, Math.round(settings.seconds * (standin.share || 1)));
   const failures = [];
   const started = Date.now();
-  const churn = await runChild([path.join(__dirname, 'churn_child.js'), JSON.stringify(settings), name],
-    cwd, settings.seconds * 1000 + settings.boundMs * 3);
+  const churn = await runChild([path.join(__dirname, 'churn_child.js'), JSON.stringify({ ...settings, seconds }), name],
+    cwd, seconds * 1000 + settings.boundMs * 3, env);
   const lastLine = churn.stdout.trim().split('\n').pop() || '';
   let report = null;
   try { report = JSON.parse(lastLine); } catch { /* described below */ }
@@ -72,14 +77,14 @@ async function stressStandin(name) {
       const round = exits;
       exits += 1;
       const run = await runChild([path.join(__dirname, 'exit_child.js'), String(settings.seed + round), name],
-        cwd, settings.boundMs);
+        cwd, settings.boundMs, env);
       const exitProblem = describe(`${name} exit round ${round} (seed ${settings.seed + round})`, run);
       if (exitProblem) failures.push(exitProblem);
     }
   });
   await Promise.all(lanes);
-  const seconds = Math.round((Date.now() - started) / 1000);
-  console.log(`${failures.length ? 'FAIL' : 'ok  '}  ${name}: ${seconds} s, ` +
+  const took = Math.round((Date.now() - started) / 1000);
+  console.log(`${failures.length ? 'FAIL' : 'ok  '}  ${name}: ${took} s, ` +
     `${report ? JSON.stringify(report.stats) : 'no report'}, ${settings.exitRounds} exits with requests pending`);
   return failures;
 }

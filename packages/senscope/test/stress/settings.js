@@ -10,6 +10,8 @@
 //   boundMs        time within which every promise that should settle does,
 //                  and within which a Worker's terminate() completes
 //   seed           seed of the misbehaving stand-in and of the choices here
+const { standins } = require('./standins');
+
 const profiles = {
   // About two minutes in all, for CI.
   ci: { seconds: 45, mainInstances: 8, workers: 3, workerInstances: 4, inFlight: 4,
@@ -36,7 +38,7 @@ function parse(argv) {
   const profile = profiles[flags.profile || 'ci'];
   if (!profile) throw new Error(`unknown profile ${flags.profile}; one of ${Object.keys(profiles).join(', ')}`);
   const settings = { ...profile, seed: Number(process.env.STRESS_SEED || Date.now() % 100000),
-    standins: 'scripted,misbehaving' };
+    standins: Object.keys(standins).join(',') };
   for (const [name, value] of Object.entries(flags)) {
     if (name === 'profile') continue;
     if (!(name in settings)) throw new Error(`unknown setting --${name}`);

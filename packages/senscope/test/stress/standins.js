@@ -1,9 +1,16 @@
 'use strict';
-// What the stress run needs of each stand-in library: where it is, how to
-// set it up, and how many times a close or open met another call inside it.
+// What the stress run needs of each stand-in library: where it is, what its
+// processes need in their environment, how long to churn it (a share of the
+// run's seconds), how to set it up, and how many times a close or open met
+// another call inside it.
 const path = require('path');
 const { loadScripted } = require('../support/scripted');
 const { variantDir, misbehavingDir, libraryFile } = require('../support/paths');
+const { fixturesDir, linuxLibraryDir } = require('../support/linux');
+
+// The Linux library keeps no journal: what it shows is a crash, a hang or a
+// sanitizer's report.
+const linuxWatch = () => () => ({ overlaps: 0, violations: 0 });
 
 // A board with readings of every rule, a device excluded after the first
 // pass, a details text, and calls slow enough for overlaps to show.
@@ -52,5 +59,21 @@ const standins = {
     },
   },
 };
+
+if (process.platform === 'linux') {
+  // Over the fake tree of the tests, and over this machine's own /sys and /proc.
+  standins['linux-tree'] = {
+    dir: () => linuxLibraryDir,
+    env: () => ({ SENSCOPE_ROOT: path.join(fixturesDir, 'linux-machine') }),
+    share: 0.5,
+    watch: linuxWatch,
+  };
+  standins['linux-machine'] = {
+    dir: () => linuxLibraryDir,
+    env: () => ({ SENSCOPE_ROOT: '' }),
+    share: 0.5,
+    watch: linuxWatch,
+  };
+}
 
 module.exports = { standins };

@@ -11,18 +11,20 @@ namespace senscope {
 
 class WaitingRequest;
 
-// The requests of one instance that wait for an init of it to succeed. They
-// are held here, not on the pool, so any number can wait while the pool
-// stays free. JavaScript thread only.
+// The list of one instance's requests that wait for an init of it to
+// succeed. They are held here, not on the pool, so any number can wait while
+// the pool stays free. JavaScript thread only.
 //
-// Held requests are owned here. At environment teardown, or when the
-// instance goes, they are freed without settling: no init can resume them.
-class WaitingRequests {
+// A held request is owned here, and its reference to the instance is weak
+// while it is held: an instance that nothing else reaches can never be
+// initialised again, so it may be collected, and its held requests are then
+// freed without settling. So are they at environment teardown.
+class WaitList {
  public:
-  WaitingRequests(napi_env env, const std::atomic<bool>& inited);
-  ~WaitingRequests();
-  WaitingRequests(const WaitingRequests&) = delete;
-  WaitingRequests& operator=(const WaitingRequests&) = delete;
+  WaitList(napi_env env, const std::atomic<bool>& inited);
+  ~WaitList();
+  WaitList(const WaitList&) = delete;
+  WaitList& operator=(const WaitList&) = delete;
 
   // Takes the request over. When the instance is initialised it is queued at
   // once and the host owns it until it completes; otherwise it is held until
@@ -37,6 +39,7 @@ class WaitingRequests {
   std::size_t size() const { return held_.size(); }
 
  private:
+  void hold(std::unique_ptr<WaitingRequest> request);
   static void dropAtTeardown(void* self);
   void watchTeardown(bool watch);
 

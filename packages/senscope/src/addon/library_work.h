@@ -1,0 +1,13 @@
+#pragma once
+
+#include <napi.h>
+
+namespace senscope {
+
+// Queues pool work that runs the library's queued closes and opens (see
+// MonitorLibrary::runQueued), for a job that no request waits for: the
+// release a deInit queues. Its async resource is named "LibraryClose". The
+// work frees itself when complete. Throws when the host refuses it.
+void queueLibraryWork(Napi::Env env);
+
+}  // namespace senscope
