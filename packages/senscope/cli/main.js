@@ -5,6 +5,7 @@ const picocolors = require('picocolors');
 const { parseOptions, UsageError, USAGE } = require('./options');
 const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
+const { runStaged } = require('./staged-run');
 const { renderTable } = require('./table');
 const { watch } = require('./watch');
 
@@ -15,9 +16,10 @@ function colorsFor(out, environment) {
   return picocolors.createColors(Boolean(out.isTTY) && !environment.NO_COLOR);
 }
 
-async function run(options, { out, environment }) {
-  const session = await openSession(locateLibrary({ option: options.library,
-    environment: environment.SENSCOPE_LIBRARY }), environment);
+async function run(options, { out, err, environment }) {
+  const location = locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY });
+  if (location.staged && process.platform === 'win32') return runStaged(options, location, { out, err, environment });
+  const session = await openSession(location, environment);
   try {
     const colors = colorsFor(out, environment);
     if (options.command === 'details') {
@@ -34,6 +36,7 @@ async function run(options, { out, environment }) {
   } finally {
     session.close();
   }
+  return 0;
 }
 
 async function main(argv, { out = process.stdout, err = process.stderr, environment = process.env } = {}) {
@@ -50,8 +53,7 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     return 0;
   }
   try {
-    await run(options, { out, environment });
-    return 0;
+    return await run(options, { out, err, environment });
   } catch (error) {
     if (!(error instanceof LocationError || error instanceof SessionError)) throw error;
     err.write(`senscope: ${error.message}\n`);

@@ -1,6 +1,14 @@
 'use strict';
 // The command line: a command and its options, checked before anything runs.
 const { parseArgs } = require('util');
+const { libraryName } = require('./library-location');
+
+const onWindows = process.platform === 'win32';
+const ENVIRONMENT_ROOT = onWindows ? '' : `  SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
+                    (default /)
+`;
+const VENDOR = onWindows ? `
+                    The vendor's Telvano64.dll is the other choice.` : '';
 
 const USAGE = `Usage: senscope <command> [options]
 
@@ -16,15 +24,13 @@ Options:
                     watch: time between tables (default 1000)
   --count <n>       watch: stop after n tables
   --library <path>  the monitoring library to use: a folder holding
-                    lib/Telvano64.so, or the file itself
-                    (default: $SENSCOPE_LIBRARY, else the one shipped)
+                    lib/${libraryName}, or the file itself under any name
+                    (default: $SENSCOPE_LIBRARY, else the one shipped)${VENDOR}
   -h, --help        show this text
 
 Environment:
   SENSCOPE_LIBRARY  as --library
-  SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
-                    (default /)
-  NO_COLOR          no colour even on a terminal
+${ENVIRONMENT_ROOT}  NO_COLOR          no colour even on a terminal
 `;
 
 class UsageError extends Error {}
