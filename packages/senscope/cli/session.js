@@ -3,7 +3,7 @@
 // the folder that holds lib/ (the addon opens that fixed relative path), init,
 // and change back. An init that resolves false is explained from the outside.
 const path = require('path');
-const { diagnoseInitFailure } = require('./diagnose');
+const { initFailureMessage } = require('./diagnose');
 const { libraryIn } = require('./library-location');
 const { shownFile } = require('./staged-run');
 
@@ -37,10 +37,8 @@ async function openSession(location, environment = process.env) {
     if (location.release && process.platform !== 'win32') location.release();
   }
   if (!opened) {
-    const other = process.platform === 'win32'
-      ? '; the vendor\'s library is the other choice: name its file with --library or SENSCOPE_LIBRARY' : '';
-    throw new SessionError(`cannot use the monitoring library ${shownFile(location, environment)}: ` +
-      `${diagnoseInitFailure(location.staged ? location.file : libraryIn(location.folder), environment)}${other}`);
+    throw new SessionError(initFailureMessage(location.staged ? location.file : libraryIn(location.folder),
+      { shown: shownFile(location, environment), environment }));
   }
   return {
     status: async () => JSON.parse(await monitor.status()),

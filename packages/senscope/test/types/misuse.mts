@@ -1,5 +1,6 @@
 // Misuses that the declarations must refuse, one per line marked "error".
 import senscopeModule, { senscope, type StatusDocument } from 'senscope';
+import { explainInitFailure } from 'senscope/diagnose';
 
 const monitor = new senscope();
 monitor.init('5'); // error
@@ -13,4 +14,6 @@ monitor.reset(); // error
 const wrong: StatusDocument = { Board: { T: 'Maybe' } }; // error
 const noSuchExport = senscopeModule.getBuffer; // error
 senscope(); // error
-void [notBoolean, notText, notTrue, wrong, noSuchExport];
+explainInitFailure(42); // error
+const noReason: number = explainInitFailure().cause; // error
+void [notBoolean, notText, notTrue, wrong, noSuchExport, noReason];
