@@ -32,10 +32,14 @@ async function runStaged(options, location, { out, err, environment }) {
     });
     if (child.stdout) child.stdout.on('data', (chunk) => out.write(chunk));
     if (child.stderr) child.stderr.on('data', (chunk) => err.write(chunk));
-    const [code, signal] = await new Promise((resolve, reject) => {
-      child.on('error', reject);
+    const [code, signal, error] = await new Promise((resolve) => {
+      child.on('error', (failure) => resolve([null, null, failure]));
       child.on('close', (...end) => resolve(end));
     });
+    if (error) {
+      err.write(`senscope: cannot start ${process.execPath} for ${location.file} (${error.code || error.message})\n`);
+      return 1;
+    }
     if (code !== null) return code;
     return signal === 'SIGINT' ? 130 : 1;
   } finally {
