@@ -31,8 +31,8 @@ class DiskDevice : public Device {
  protected:
   void sample(Values& values) override {
     const auto counters = shared_.get(system_.monotonicSeconds(), [this] { return system_.diskCounters(drive_); });
-    if (!counters.reply.value) return;
-    window_.add(counters.time, *counters.reply.value, continues);
+    if (!counters->reply.value) return;
+    window_.add(counters->time, *counters->reply.value, continues);
     const auto& base = window_.base();
     const auto& latest = window_.latest();
     const double seconds = latest.time - base.time;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 
+#include "entry_gate.h"
 #include "monitor.h"
 #include "reading_record.h"
 #include "text.h"
@@ -21,7 +21,7 @@ using senscope::ReadingRecord;
 using namespace senscope::windows_monitor;
 
 // Open and close replace the monitor while no other entry is inside it.
-std::shared_mutex stateLock;
+EntryGate gate;
 std::unique_ptr<Monitor> monitor;
 
 }  // namespace
@@ -29,7 +29,7 @@ std::unique_ptr<Monitor> monitor;
 // The flags select nothing: every source the system has is read.
 MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
-    std::unique_lock<std::shared_mutex> alone(stateLock);
+    EntryGate::Alone alone(gate);
     monitor.reset();
     monitor = std::make_unique<Monitor>(makeWindowsSystem());
     return 0;
@@ -39,14 +39,14 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
 }
 
 MONITOR_ENTRY void ordinal_712() {
-  std::unique_lock<std::shared_mutex> alone(stateLock);
+  EntryGate::Alone alone(gate);
   monitor.reset();
 }
 
 MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
   if (!size) return;
   try {
-    std::shared_lock<std::shared_mutex> inside(stateLock);
+    EntryGate::Inside inside(gate);
     const std::string text = monitor ? monitor->details() : std::string();
     if (!area) {
       *size = text.empty() ? 0 : static_cast<std::int32_t>(text.size() + 1);
@@ -60,8 +60,20 @@ MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
 
 MONITOR_ENTRY std::int32_t ordinal_397() {
   try {
-    std::shared_lock<std::shared_mutex> inside(stateLock);
-    return monitor ? monitor->beginPass() : 0;
+    std::int32_t count = 0;
+    bool trim = false;
+    {
+      EntryGate::Inside inside(gate);
+      if (!monitor) return 0;
+      count = monitor->beginPass();
+      trim = monitor->wantsTrim();
+    }
+    if (trim) {
+      // Old device lists go while no other call is inside.
+      EntryGate::Alone alone(gate);
+      if (monitor) monitor->trim();
+    }
+    return count;
   } catch (...) {
     return 0;
   }
@@ -69,8 +81,8 @@ MONITOR_ENTRY std::int32_t ordinal_397() {
 
 MONITOR_ENTRY void ordinal_268(std::int32_t device) {
   try {
-    std::shared_lock<std::shared_mutex> inside(stateLock);
-    if (const auto d = monitor ? monitor->device(device) : nullptr) d->refresh();
+    EntryGate::Inside inside(gate);
+    if (Device* d = monitor ? monitor->device(device) : nullptr) d->refresh();
   } catch (...) {
     // A refresh that failed leaves the last values in place.
   }
@@ -79,8 +91,8 @@ MONITOR_ENTRY void ordinal_268(std::int32_t device) {
 MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
   if (!area || size <= 0) return;
   try {
-    std::shared_lock<std::shared_mutex> inside(stateLock);
-    const auto d = monitor ? monitor->device(device) : nullptr;
+    EntryGate::Inside inside(gate);
+    const Device* d = monitor ? monitor->device(device) : nullptr;
     copyText(area, static_cast<std::size_t>(size), d ? d->name() : std::string());
   } catch (...) {
     area[0] = '\0';
@@ -91,8 +103,8 @@ MONITOR_ENTRY std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, s
                                        ReadingRecord* record) {
   if (!record) return 0;
   try {
-    std::shared_lock<std::shared_mutex> inside(stateLock);
-    const auto d = monitor ? monitor->device(device) : nullptr;
+    EntryGate::Inside inside(gate);
+    const Device* d = monitor ? monitor->device(device) : nullptr;
     return d && d->reading(kind, index, *record) ? 1 : 0;
   } catch (...) {
     return 0;

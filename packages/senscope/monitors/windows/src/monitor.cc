@@ -11,15 +11,15 @@ namespace senscope::windows_monitor {
 
 namespace {
 
-// Listings kept for passes that began on them; at one rescan a second, a
-// pass older than this many seconds moves on to the latest list.
+// Lists kept for passes that began on them, beyond the latest one.
 constexpr std::size_t kKeptListings = 16;
 
-// The monitor and listing this thread's last GetDeviceCount fixed. Plain
-// numbers: nothing to destroy when a pool thread ends.
+// The monitor, list and generation this thread's last GetDeviceCount fixed.
+// Plain values: nothing to destroy when a pool thread ends.
 struct PassOfThread {
   std::uint64_t monitor = 0;
   std::uint64_t generation = 0;
+  const void* listing = nullptr;
 };
 thread_local PassOfThread passOfThread;
 
@@ -70,12 +70,12 @@ Monitor::Monitor(std::unique_ptr<SystemSource> system) : system_(std::move(syste
 
 void Monitor::scan() {
   KnownDevices known;
+  DeviceList previous;
   {
     std::lock_guard<std::mutex> read(publishing_);
-    if (!listings_.empty()) {
-      for (const auto& device : listings_.back()->devices) known.emplace(device->identity(), device);
-    }
+    if (!listings_.empty()) previous = listings_.back()->devices;
   }
+  for (const auto& device : previous) known.emplace(device->identity(), device);
   DeviceList devices;
   for (const auto& source : sources_) source->scan(known, devices);
   std::set<const Device*> kept;
@@ -84,11 +84,11 @@ void Monitor::scan() {
   }
   nameNewDevices(devices, kept);
   lastScan_ = system_->monotonicSeconds();
-  auto listing = std::make_shared<Listing>(Listing{nextGeneration_++, std::move(devices)});
-  std::string details = composeDetails(listing->devices);
+  const bool changed = listings_.empty() || devices != previous;
+  std::string details = composeDetails(devices);
   std::lock_guard<std::mutex> publish(publishing_);
-  listings_.push_back(std::move(listing));
-  if (listings_.size() > kKeptListings) listings_.pop_front();
+  if (changed) listings_.push_back(std::make_unique<const Listing>(Listing{nextGeneration_++, std::move(devices)}));
+  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
   details_ = std::move(details);
 }
 
@@ -99,24 +99,36 @@ int Monitor::beginPass() {
     if (now - lastScan_ >= kRescanSeconds || now < lastScan_) scan();
   }
   std::lock_guard<std::mutex> read(publishing_);
-  passOfThread = {id_, listings_.back()->generation};
-  return static_cast<int>(listings_.back()->devices.size());
+  const Listing& latest = *listings_.back();
+  passOfThread = {id_, latest.generation, &latest};
+  return static_cast<int>(latest.devices.size());
 }
 
-std::shared_ptr<const Monitor::Listing> Monitor::listingOfThisThread() const {
-  std::lock_guard<std::mutex> read(publishing_);
-  if (passOfThread.monitor == id_) {
-    for (const auto& listing : listings_) {
-      if (listing->generation == passOfThread.generation) return listing;
-    }
+const Monitor::Listing& Monitor::listingOfThisThread() const {
+  if (const Listing* sole = sole_.load(std::memory_order_acquire)) return *sole;
+  if (passOfThread.monitor == id_ && passOfThread.generation >= oldestKept_.load(std::memory_order_acquire)) {
+    return *static_cast<const Listing*>(passOfThread.listing);
   }
-  return listings_.back();
+  std::lock_guard<std::mutex> read(publishing_);
+  return *listings_.back();
 }
 
-std::shared_ptr<Device> Monitor::device(int index) const {
-  const std::shared_ptr<const Listing> listing = listingOfThisThread();
-  if (index < 0 || static_cast<std::size_t>(index) >= listing->devices.size()) return nullptr;
-  return listing->devices[static_cast<std::size_t>(index)];
+Device* Monitor::device(int index) const {
+  const Listing& listing = listingOfThisThread();
+  if (index < 0 || static_cast<std::size_t>(index) >= listing.devices.size()) return nullptr;
+  return listing.devices[static_cast<std::size_t>(index)].get();
+}
+
+bool Monitor::wantsTrim() const {
+  std::lock_guard<std::mutex> read(publishing_);
+  return listings_.size() > kKeptListings;
+}
+
+void Monitor::trim() {
+  std::lock_guard<std::mutex> publish(publishing_);
+  while (listings_.size() > kKeptListings) listings_.pop_front();
+  oldestKept_.store(listings_.front()->generation, std::memory_order_release);
+  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
 }
 
 std::string Monitor::details() const {

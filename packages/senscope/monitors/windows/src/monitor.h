@@ -7,6 +7,12 @@
 // see until its next GetDeviceCount, so the count and the names one pass
 // sees always agree, whatever other passes do meanwhile. A device that is
 // still there keeps its object, name and windows.
+//
+// The 4,096 reading calls per device of a pass find their device through a
+// pointer the thread keeps, with no lock and no reference count: a list is
+// freed only by trim(), which the caller runs while no other call is inside
+// the monitor, and a thread checks its list's generation before using it.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,9 +36,16 @@ class Monitor {
   // GetDeviceCount: rescans when due; the list this thread sees from now on.
   int beginPass();
   // The device at index in this thread's list (the latest list on a thread
-  // that began no pass); null when there is none.
-  std::shared_ptr<Device> device(int index) const;
+  // whose list is gone or that began no pass); null when there is none.
+  // Valid until the next trim().
+  Device* device(int index) const;
   std::string details() const;
+
+  // Whether lists are kept that trim() would free.
+  bool wantsTrim() const;
+  // Frees the lists beyond the latest few. Only while no other call is
+  // inside the monitor.
+  void trim();
 
  private:
   struct Listing {
@@ -42,7 +55,7 @@ class Monitor {
 
   void scan();  // with scanning_ held
   std::string composeDetails(const DeviceList& devices) const;
-  std::shared_ptr<const Listing> listingOfThisThread() const;
+  const Listing& listingOfThisThread() const;
 
   // Declared in the order of their lifetimes: devices refer to their
   // sources' shared readings and to the system, so they go first.
@@ -56,9 +69,13 @@ class Monitor {
   std::uint64_t nextGeneration_ = 1;
 
   mutable std::mutex publishing_;
-  // The latest listings, newest last: a pass that began on one of them goes
-  // on with it.
-  std::deque<std::shared_ptr<const Listing>> listings_;
+  // The lists of devices, newest last: a pass that began on one of them goes
+  // on with it. A new one is made only when the devices changed.
+  std::deque<std::unique_ptr<const Listing>> listings_;
+  std::atomic<std::uint64_t> oldestKept_{0};
+  // The one list while there is only one, which every thread sees: the
+  // common case needs no look at the thread's own.
+  std::atomic<const Listing*> sole_{nullptr};
   std::string details_;
 };
 

@@ -23,7 +23,7 @@ class PowerDevice : public Device {
  protected:
   void sample(Values& values) override {
     const auto status = shared_.get(system_.monotonicSeconds(), [this] { return system_.power(); });
-    if (status.reply.value) fill(interpretPower(*status.reply.value), values);
+    if (status->reply.value) fill(interpretPower(*status->reply.value), values);
   }
   virtual void fill(const PowerStatus& status, Values& values) = 0;
 
@@ -81,11 +81,11 @@ class PowerSource : public Source {
   void scan(const KnownDevices& known, DeviceList& devices) override {
     findings_.clear();
     const auto status = shared_.get(system_.monotonicSeconds(), [this] { return system_.power(); });
-    if (!status.reply.value) {
-      findings_.missingIn("GetSystemPowerStatus", status.reply.failure);
+    if (!status->reply.value) {
+      findings_.missingIn("GetSystemPowerStatus", status->reply.failure);
       return;
     }
-    const PowerStatus now = interpretPower(*status.reply.value);
+    const PowerStatus now = interpretPower(*status->reply.value);
     if (now.acOnline) {
       devices.push_back(keptOrNew(known, "mains", [&] { return std::make_shared<MainsDevice>(system_, shared_); }));
     }

@@ -61,14 +61,18 @@ class ProcessorDevice : public Device {
  protected:
   void sample(Values& values) override {
     const auto times = shared_.get(system_.monotonicSeconds(), [this] { return system_.processorTimes(); });
-    if (times.reply.value && times.reply.value->size() == processors_) {
-      window_.add(times.time, *times.reply.value, continues);
+    // The clocks are asked again with the times, not more often.
+    const bool fresh = !sampled_ || times->time != lastSample_;
+    sampled_ = true;
+    lastSample_ = times->time;
+    if (times->reply.value && times->reply.value->size() == processors_) {
+      window_.add(times->time, *times->reply.value, continues);
       const Times& base = window_.base().counters;
       const Times& latest = window_.latest().counters;
       put(values, total_, loadBetween(sum(base), sum(latest)));
       for (std::size_t i = 0; i < processors_; ++i) put(values, loads_[i], loadBetween(base[i], latest[i]));
     }
-    if (clocks_.empty()) return;
+    if (clocks_.empty() || !fresh) return;
     const Reply<std::vector<double>> clocks = system_.processorClocks(processors_);
     if (!clocks.value) return;
     for (std::size_t i = 0; i < clocks_.size() && i < clocks.value->size(); ++i) {
@@ -83,6 +87,8 @@ class ProcessorDevice : public Device {
   std::vector<std::optional<std::size_t>> loads_, clocks_;
   SharedReading<Times> shared_;
   SampleWindow<Times> window_;
+  bool sampled_ = false;
+  double lastSample_ = 0;
 };
 
 class ProcessorSource : public Source {

@@ -3,6 +3,7 @@
 // it is older than kSampleSpacing: a pass over many interfaces or disks asks
 // the system once, and callers within the spacing see the same sample.
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "system_source.h"
@@ -19,20 +20,20 @@ class SharedReading {
     Reply<T> reply;
   };
 
-  // The latest sample, read now if there is none or it is older than the spacing.
-  Sample get(double now, const std::function<Reply<T>()>& read) {
+  // The latest sample, read now if there is none or it is older than the
+  // spacing. Shared, not copied: a table of a thousand interfaces is read
+  // once and looked at by each of their devices.
+  std::shared_ptr<const Sample> get(double now, const std::function<Reply<T>()>& read) {
     std::lock_guard<std::mutex> alone(lock_);
-    if (!taken_ || now - sample_.time >= kSampleSpacing || now < sample_.time) {
-      sample_ = Sample{now, read()};
-      taken_ = true;
+    if (!sample_ || now - sample_->time >= kSampleSpacing || now < sample_->time) {
+      sample_ = std::make_shared<const Sample>(Sample{now, read()});
     }
     return sample_;
   }
 
  private:
   std::mutex lock_;
-  bool taken_ = false;
-  Sample sample_;
+  std::shared_ptr<const Sample> sample_;
 };
 
 }  // namespace senscope::windows_monitor

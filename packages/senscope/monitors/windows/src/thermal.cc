@@ -40,8 +40,8 @@ class ThermalDevice : public Device {
  protected:
   void sample(Values& values) override {
     const auto zones = shared_.get(system_.monotonicSeconds(), [this] { return system_.thermalZones(); });
-    if (!zones.reply.value) return;
-    for (const ThermalZone& zone : *zones.reply.value) {
+    if (!zones->reply.value) return;
+    for (const ThermalZone& zone : *zones->reply.value) {
       for (std::size_t i = 0; i < instances_.size(); ++i) {
         if (instances_[i] == zone.instance) put(values, indices_[i], zone.kelvin - kZeroCelsius);
       }
@@ -63,11 +63,11 @@ class ThermalSource : public Source {
     findings_.clear();
     const auto zones = shared_.get(system_.monotonicSeconds(), [this] { return system_.thermalZones(); });
     const char* where = "\\Thermal Zone Information counters";
-    if (!zones.reply.value || zones.reply.value->empty()) {
-      findings_.missingIn(where, zones.reply.value ? "no thermal zones" : zones.reply.failure);
+    if (!zones->reply.value || zones->reply.value->empty()) {
+      findings_.missingIn(where, zones->reply.value ? "no thermal zones" : zones->reply.failure);
       return;
     }
-    const Zones& now = *zones.reply.value;
+    const Zones& now = *zones->reply.value;
     findings_.foundIn(where, std::to_string(now.size()) + " thermal zones");
     devices.push_back(keptOrNew(known, identityOf(now), [&] {
       return std::make_shared<ThermalDevice>(system_, shared_, now);

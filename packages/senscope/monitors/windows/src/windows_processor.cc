@@ -10,10 +10,14 @@ namespace {
 
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 
+// Asked once: under wine GetSystemInfo reads /proc/cpuinfo every time.
 std::size_t logicalProcessors() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors;
+  static const std::size_t count = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<std::size_t>(info.dwNumberOfProcessors);
+  }();
+  return count;
 }
 
 std::uint64_t ticks(const LARGE_INTEGER& value) {

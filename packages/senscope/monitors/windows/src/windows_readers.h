@@ -1,6 +1,9 @@
 #pragma once
 // Each system question, asked of Windows and answered in the seam's values.
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "system_functions.h"
@@ -12,7 +15,19 @@ SystemFacts readFacts(const SystemFunctions& functions);
 Reply<std::vector<ProcessorTimes>> readProcessorTimes(const SystemFunctions& functions);
 Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions, std::size_t processors);
 Reply<MemoryStatus> readMemory();
-Reply<std::vector<InterfaceRow>> readInterfaces(const SystemFunctions& functions);
+
+// The interface table. Names are converted to UTF-8 once per interface and
+// name, not at every sample: under wine the conversions cost as much as the
+// table itself.
+class InterfaceTable {
+ public:
+  explicit InterfaceTable(const SystemFunctions& functions) : functions_(functions) {}
+  Reply<std::vector<InterfaceRow>> read();
+
+ private:
+  const SystemFunctions& functions_;
+  std::map<std::uint64_t, std::pair<std::wstring, std::string>> names_;  // by LUID: the name as given, in UTF-8
+};
 std::vector<DriveProbe> probePhysicalDrives();
 Reply<DiskCounters> readDiskCounters(int drive);
 Reply<PowerAnswer> readPower(const SystemFunctions& functions);

@@ -10,7 +10,7 @@ namespace {
 
 class WindowsSystem : public SystemSource {
  public:
-  WindowsSystem() : thermal_(functions_) {
+  WindowsSystem() : interfaces_(functions_), thermal_(functions_) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     frequency_ = static_cast<double>(frequency.QuadPart);
@@ -27,7 +27,7 @@ class WindowsSystem : public SystemSource {
     return readProcessorClocks(functions_, processors);
   }
   Reply<MemoryStatus> memory() override { return readMemory(); }
-  Reply<std::vector<InterfaceRow>> interfaces() override { return readInterfaces(functions_); }
+  Reply<std::vector<InterfaceRow>> interfaces() override { return interfaces_.read(); }
   std::vector<DriveProbe> probeDrives() override { return probePhysicalDrives(); }
   Reply<DiskCounters> diskCounters(int drive) override { return readDiskCounters(drive); }
   Reply<PowerAnswer> power() override { return readPower(functions_); }
@@ -35,6 +35,7 @@ class WindowsSystem : public SystemSource {
 
  private:
   SystemFunctions functions_;
+  InterfaceTable interfaces_;
   ThermalCounters thermal_;
   double frequency_ = 1;
 };

@@ -24,7 +24,7 @@ Document pass(Monitor& monitor) {
   Document document;
   const int count = monitor.beginPass();
   for (int i = 0; i < count; ++i) {
-    const auto device = monitor.device(i);
+    Device* device = monitor.device(i);
     if (!device) continue;
     device->refresh();
     Readings& readings = document[device->name()];
@@ -216,6 +216,29 @@ TEST_F(MonitorTest, APassKeepsTheDeviceListItBeganWithWhileAnotherPassRescans) {
   EXPECT_EQ(monitor->device(count - 1)->name(), "Network Ethernet");
   EXPECT_EQ(monitor->device(count), nullptr);
   EXPECT_EQ(monitor->beginPass(), count + 1);  // this thread's next pass sees it too
+}
+
+TEST_F(MonitorTest, OldListsAreFreedByTrimAndAThreadOnOneMovesOnToTheLatest) {
+  auto monitor = open();
+  const int first = monitor->beginPass();
+  std::thread other([&] { EXPECT_EQ(monitor->beginPass(), first); });  // keeps the first list
+  other.join();
+  // A list per change: an interface that comes and goes, many times.
+  for (int change = 0; change < 40; ++change) {
+    if (change % 2 == 0) answers.interfaces.value = {interface(9, "usb0")};
+    else answers.interfaces.value->clear();
+    answers.time += 1.0;
+    monitor->beginPass();
+    if (monitor->wantsTrim()) monitor->trim();
+  }
+  EXPECT_FALSE(monitor->wantsTrim());
+  answers.interfaces.value = {interface(9, "usb0")};
+  answers.time += 1.0;
+  const int latest = monitor->beginPass();
+  ASSERT_EQ(latest, first + 1);
+  // The first list is gone: the other thread now sees the latest one.
+  std::thread after([&] { EXPECT_EQ(monitor->device(first)->name(), "Network usb0"); });
+  after.join();
 }
 
 TEST_F(MonitorTest, OnePassAsksForTheInterfaceTableOnceHoweverManyInterfacesThereAre) {
