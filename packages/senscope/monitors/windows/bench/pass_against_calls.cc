@@ -4,8 +4,8 @@
 //   windows_library_bench.exe <path of Telvano64.dll> <rounds>
 //
 // Each round runs every case once, in an order that rotates, each case
-// starting at least the library's sample spacing after its last run so that
-// every pass reads the system again: the whole pass, the pass without its
+// starting at least the library's sample spacing after the one before, so
+// that every pass reads the system again: the whole pass, the pass without its
 // reading calls, and the plain calls. Prints one JSON line:
 // {"devices":N,"pass":[ms...],"refreshes":[ms...],"calls":[ms...]}.
 #include <cstdio>
@@ -196,26 +196,26 @@ int main(int argc, char** argv) {
   PlainCalls calls;
   const int rounds = std::atoi(argv[2]);
   // The three cases, each timed once per round in an order that rotates.
-  // The two library cases share the library's samples, so they share the spacing.
+  // Every case starts the spacing after the previous one, whichever it was,
+  // so that each comes to the system equally rested.
   struct Case {
     std::function<double()> run;
-    double* last;
     std::vector<double> samples;
   };
   double sink = 0;
   library.pass();  // rate baselines and the first rescan
-  double lastLibrary = milliseconds(), lastCalls = lastLibrary;
-  Case cases[] = {{[&] { return static_cast<double>(library.pass()); }, &lastLibrary, {}},
-                  {[&] { return static_cast<double>(library.refreshes()); }, &lastLibrary, {}},
-                  {[&] { return calls.run(); }, &lastCalls, {}}};
+  double last = milliseconds();
+  Case cases[] = {{[&] { return static_cast<double>(library.pass()); }, {}},
+                  {[&] { return static_cast<double>(library.refreshes()); }, {}},
+                  {[&] { return calls.run(); }, {}}};
   for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 3; ++turn) {
       Case& c = cases[(round + turn) % 3];
-      spaced(*c.last);
+      spaced(last);
       const double start = milliseconds();
       sink += c.run();
-      *c.last = milliseconds();
-      c.samples.push_back(*c.last - start);
+      last = milliseconds();
+      c.samples.push_back(last - start);
     }
   }
   const auto list = [](const std::vector<double>& values) {
