@@ -134,7 +134,7 @@ test('a library file interrupted during status leaves no scratch folder', { skip
   const temp = scratchFolder();
   const renamed = path.join(scratchFolder(), 'monitor.so');
   fs.copyFileSync(shippedLibrary, renamed);
-  const child = spawn(process.execPath, [...hostArgs, cliScript, 'status', '--interval', '60000', '--library', renamed],
+  const child = spawn(process.execPath, [cliScript, 'status', '--interval', '60000', '--library', renamed],
     { env: cleanEnv(tempIn(temp)), stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
@@ -196,8 +196,11 @@ test('with no shipped library the command says where it looked and what to do on
   const copy = scratchFolder();
   for (const folder of ['bin', 'cli']) fs.cpSync(path.join(__dirname, '..', folder), path.join(copy, folder), { recursive: true });
   fs.copyFileSync(path.join(__dirname, '..', 'package.json'), path.join(copy, 'package.json'));
-  const modules = [path.join(__dirname, '..', 'node_modules'), path.join(__dirname, '..', '..', '..', 'node_modules')];
-  const nodePath = [...modules, process.env.NODE_PATH].filter(Boolean).join(path.delimiter);
+  // Its dependencies: through a link where the host allows one (Deno reads
+  // no NODE_PATH), else through NODE_PATH (wine makes no links).
+  const modules = path.join(__dirname, '..', '..', '..', 'node_modules');
+  try { fs.symlinkSync(modules, path.join(copy, 'node_modules'), 'junction'); } catch { /* NODE_PATH serves */ }
+  const nodePath = [modules, process.env.NODE_PATH].filter(Boolean).join(path.delimiter);
   const { status, stderr } = spawnSync(process.execPath, [path.join(copy, 'bin', 'senscope.js'), 'status'],
     { env: cleanEnv({ NODE_PATH: nodePath }), encoding: 'utf8', timeout: 60000 });
   assert.equal(status, 1, stderr);
