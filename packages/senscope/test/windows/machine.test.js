@@ -103,6 +103,10 @@ test('under wine: pinned cores read busy, an idle core does not, memory is the h
     const veth = vethPair();
     const sizes = { payload: 1000, rate: 10e6 };
     const children = [];
+    // The sender and wine inherit this process's cores: the pinned ones, so
+    // that the others stay as idle as the rest of the machine lets them.
+    const affinity = (list) => spawnSync('taskset', ['-a', '-p', '-c', list, String(process.pid)], { stdio: 'ignore' });
+    affinity(pinned.join(','));
     try {
       children.push(...pinLoad(pinned, 60));
       children.push(spawn('ip', ['netns', 'exec', veth.namespace, process.execPath, path.join(__dirname, 'udp-sender.js'),
@@ -120,9 +124,13 @@ test('under wine: pinned cores read busy, an idle core does not, memory is the h
       for (const core of pinned) assert.ok(cpu[`Core ${core} Load`] >= 90, `core ${core}: ${cpu[`Core ${core} Load`]}`);
       const others = [...after.keys()].filter((core) => !pinned.includes(core));
       const idle = others.reduce((best, core) => (truth(core) < truth(best) ? core : best));
-      assert.ok(cpu[`Core ${idle} Load`] < 90, `idle core ${idle}: ${cpu[`Core ${idle} Load`]} (/proc/stat ${truth(idle)})`);
       assert.ok(Math.abs(cpu[`Core ${idle} Load`] - truth(idle)) <= 10,
-        `idle core ${idle}: ${cpu[`Core ${idle} Load`]}, /proc/stat ${truth(idle)}`);
+        `least busy core ${idle}: ${cpu[`Core ${idle} Load`]}, /proc/stat ${truth(idle)}`);
+      // Other work on a shared machine may leave no core idle; then there is
+      // nothing to tell apart, and the agreement above is what holds.
+      if (truth(idle) < 80) {
+        assert.ok(cpu[`Core ${idle} Load`] < 90, `idle core ${idle}: ${cpu[`Core ${idle} Load`]} (/proc/stat ${truth(idle)})`);
+      }
 
       const memTotal = Number(/^MemTotal:\s+(\d+) kB/m.exec(reference.meminfo)[1]) * 1024;
       const total = second.Memory['Total Memory'] * 2 ** 30;
@@ -141,6 +149,7 @@ test('under wine: pinned cores read busy, an idle core does not, memory is the h
       assert.ok(Math.abs(device['Receive Rate'] - known) <= known * 0.05,
         `Receive Rate ${device['Receive Rate']} MB/s, sent ${known} MB/s, /proc/net/dev ${counted} MB/s`);
     } finally {
+      affinity(`0-${cores - 1}`);
       for (const child of children) child.kill('SIGKILL');
       veth.remove();
     }

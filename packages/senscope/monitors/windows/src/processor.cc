@@ -23,12 +23,18 @@ bool continues(const Times& before, const Times& after) {
   return true;
 }
 
-// The load between two samples of one processor (or of their sum); since
-// boot when no time lies between.
-double loadBetween(const ProcessorTimes& base, const ProcessorTimes& latest) {
+// Processor time that a window must hold for its load to count, per
+// processor: 0.1 s in 100 ns units. The clocks behind the times tick every
+// 10 to 16 ms, so a window of one or two ticks (a pass right after open)
+// could only read 0 or 100%.
+constexpr std::uint64_t kLeastTimeInWindow = 1'000'000;
+
+// The load between two samples of `processors` processors (one, or their
+// sum); since boot while too little time lies between.
+double loadBetween(const ProcessorTimes& base, const ProcessorTimes& latest, std::size_t processors = 1) {
   double percent = 0;
   const std::uint64_t total = (latest.kernel - base.kernel) + (latest.user - base.user);
-  if (busyShare(latest.idle - base.idle, total, percent)) return percent;
+  if (total >= kLeastTimeInWindow * processors && busyShare(latest.idle - base.idle, total, percent)) return percent;
   busyShare(latest.idle, latest.kernel + latest.user, percent);
   return percent;
 }
@@ -69,7 +75,7 @@ class ProcessorDevice : public Device {
       window_.add(times->time, *times->reply.value, continues);
       const Times& base = window_.base().counters;
       const Times& latest = window_.latest().counters;
-      put(values, total_, loadBetween(sum(base), sum(latest)));
+      put(values, total_, loadBetween(sum(base), sum(latest), processors_));
       for (std::size_t i = 0; i < processors_; ++i) put(values, loads_[i], loadBetween(base[i], latest[i]));
     }
     if (clocks_.empty() || !fresh) return;

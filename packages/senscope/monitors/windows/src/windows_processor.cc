@@ -1,5 +1,6 @@
 // Processor times from NtQuerySystemInformation, clocks from
 // CallNtPowerInformation, memory from GlobalMemoryStatusEx.
+#include <algorithm>
 #include <vector>
 
 #include "windows_readers.h"
@@ -51,8 +52,9 @@ Reply<std::vector<ProcessorTimes>> readProcessorTimes(const SystemFunctions& fun
 
 Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions, std::size_t processors) {
   if (!functions.callNtPowerInformation) return Reply<std::vector<double>>::failed("not found in powrprof.dll");
-  // The call wants a record for every processor of the system.
-  std::vector<ProcessorPowerInformation> records(std::max(processors, logicalProcessors()));
+  // The call wants a record for every processor of the system, in all groups.
+  const std::size_t all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  std::vector<ProcessorPowerInformation> records(std::max({processors, logicalProcessors(), all}));
   const LONG status = functions.callNtPowerInformation(
       kProcessorInformation, nullptr, 0, records.data(),
       static_cast<ULONG>(records.size() * sizeof(ProcessorPowerInformation)));

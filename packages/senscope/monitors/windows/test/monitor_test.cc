@@ -103,6 +103,17 @@ TEST_F(MonitorTest, TheFirstPassHasEveryReadingOfLaterPassesWithLoadsSinceBootAn
   EXPECT_DOUBLE_EQ(second.at("Disk 0").at("Busy"), 60.0);
 }
 
+TEST_F(MonitorTest, AWindowOfAFewClockTicksGivesTheLoadSinceBootNotZeroOrAHundred) {
+  setTimes({{10'000'000, 15'000'000, 5'000'000}, {18'000'000, 19'000'000, 1'000'000}});
+  auto monitor = open();
+  // 20 ms later: one tick each, core 0 busy through it, core 1 idle.
+  answers.time += 0.02;
+  setTimes({{10'000'000, 15'100'000, 5'100'000}, {18'200'000, 19'200'000, 1'000'000}});
+  const Readings cpu = pass(*monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+  EXPECT_NEAR(cpu.at("Core 0 Load"), 100.0 * (1 - 10.0 / 20.2), 1e-9);
+  EXPECT_NEAR(cpu.at("Core 1 Load"), 100.0 * (1 - 18.2 / 20.2), 1e-9);
+}
+
 // Counters that move with time: 10 MB/s received and a fully busy core in
 // the first half of every second, nothing in the second half.
 struct Pattern {
