@@ -26,6 +26,8 @@ const FIGURES = [
   { number: 8, title: 'Serving: 50 clients scraping /metrics; one scrape against one status pass', script: 'serve.js',
     folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
   { number: 9, title: 'Waiting requests: cost per call as they grow, and what a dropped one keeps', script: 'waiting.js' },
+  { number: 10, title: 'The Windows monitoring library under wine: a pass against the same system calls',
+    script: 'windows_library.js' },
 ];
 
 const args = process.argv.slice(2);

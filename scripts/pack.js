@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Builds both packages for Linux x64 and Windows x64 (Release, stripped) and
 // packs each into dist/<package>-<version>.tgz with the binaries of both
-// platforms and, for senscope, the scripted stand-in library of both.
+// platforms and, for senscope, the scripted stand-in library of both and the
+// monitoring library of our own for each.
 //
 //   npm run pack        (after npm install at the root, which fetches the
 //                        build dependencies; mingw-w64 for the Windows build)
@@ -19,15 +20,17 @@ const root = path.resolve(__dirname, '..');
 const dist = path.join(root, 'dist');
 const platforms = ['linux-x64', 'win32-x64'];
 const libraryFile = { 'linux-x64': 'Telvano64.so', 'win32-x64': 'Telvano64.dll' };
+// The monitoring library of our own that each platform ships.
+const ownMonitor = { 'linux-x64': 'linux', 'win32-x64': 'windows' };
 
 // What each package must ship for each platform, relative to the package:
-// for senscope the addon, the stand-in and, on Linux, the monitoring library
-// that senscope/library points at.
+// for senscope the addon, the stand-in and the platform's own monitoring
+// library, which senscope/library points at.
 const shipped = {
   senscope: (platform) => [
     `prebuilds/${platform}/senscope.napi.node`,
     `prebuilds/${platform}/monitors/scripted/lib/${libraryFile[platform]}`,
-    ...(platform === 'linux-x64' ? [`prebuilds/${platform}/monitors/linux/lib/${libraryFile[platform]}`] : []),
+    `prebuilds/${platform}/monitors/${ownMonitor[platform]}/lib/${libraryFile[platform]}`,
   ],
   memlens: (platform) => [`prebuilds/${platform}/memlens.napi.node`],
 };

@@ -10,7 +10,8 @@ const { runWineTool } = require('./wine');
 const root = path.resolve(__dirname, '..', '..');
 const cacheDir = path.join(root, '.cache', 'windows');
 
-const debianPackages = ['wine64', 'wine', 'g++-mingw-w64-x86-64-posix', 'mingw-w64-tools'];
+// iproute2: the veth pair of the test that the Windows library follows the machine.
+const debianPackages = ['wine64', 'wine', 'g++-mingw-w64-x86-64-posix', 'mingw-w64-tools', 'iproute2'];
 
 function log(message) {
   console.log(`[windows] ${message}`);

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Builds both addons for Windows x64 and runs their JavaScript suites in real
 // Windows node.exe binaries under wine, then a smoke test under a renamed
-// host. Fetches and makes what it needs on first use (see setup.js).
+// host and the test that the Windows monitoring library follows the machine. Fetches and makes what it needs on first use (see setup.js).
 //
 //   npm run test:windows
 //
@@ -88,6 +88,19 @@ async function runRenamedHost(nodeExe, version, env, prefix) {
   return { label, ok, detail: `${ok ? 'pass' : 'FAIL'}  exit ${result.code}  ${seconds(started)}` };
 }
 
+// The Windows library against this machine: run from Linux, which makes the
+// load and the traffic while node.exe reads the library under wine.
+function runMachineTest() {
+  const label = 'Windows library follows the machine';
+  const started = Date.now();
+  const file = path.join(root, 'packages', 'senscope', 'test', 'windows', 'machine.test.js');
+  const r = spawnSync(process.execPath, ['--test', '--test-reporter=spec', file], { cwd: root, encoding: 'utf8' });
+  process.stdout.write(r.stdout);
+  const c = testCounts(r.stdout);
+  const ok = r.status === 0 && c.fail === 0;
+  return { label, ok, detail: `pass ${c.pass}  fail ${c.fail}  skipped ${c.skipped || 0}  ${seconds(started)}` };
+}
+
 async function main() {
   const started = Date.now();
   setup.ensureDebianPackages();
@@ -110,6 +123,7 @@ async function main() {
       }
     }
     results.push(await runRenamedHost(nodeExes[renamedHostVersion], renamedHostVersion, env, prefix));
+    results.push(runMachineTest());
   }
 
   const failed = results.filter((r) => !r.ok);

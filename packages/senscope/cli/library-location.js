@@ -1,13 +1,17 @@
 'use strict';
 // Where the command finds the monitoring library. The addon opens the fixed
 // relative path lib/<file>, so what is located here is the folder holding
-// lib/: the command changes into it before init.
+// lib/: the command changes into it before init. A file under another name
+// is staged in a scratch folder as lib/<file>.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
 const packageDir = path.resolve(__dirname, '..');
-const libraryName = process.platform === 'win32' ? 'Telvano64.dll' : 'Telvano64.so';
+const onWindows = process.platform === 'win32';
+const libraryName = onWindows ? 'Telvano64.dll' : 'Telvano64.so';
+// The package's own library for this platform.
+const shippedMonitor = onWindows ? 'windows' : 'linux';
 
 class LocationError extends Error {}
 
@@ -17,17 +21,45 @@ const isFile = (file) => { try { return fs.statSync(file).isFile(); } catch { re
 // The library this package ships: the packaged prebuild first, then a local build.
 function shippedFolders() {
   const tag = `${process.platform}-${process.arch}`;
-  return ['prebuilds', 'build'].map((dir) => path.join(packageDir, dir, tag, 'monitors', 'linux'));
+  return ['prebuilds', 'build'].map((dir) => path.join(packageDir, dir, tag, 'monitors', shippedMonitor));
 }
 
 // A file under another name, or outside a lib/ folder, is reached through a
-// link in a scratch folder that is removed when the process exits.
+// scratch folder holding it as lib/<file>: a link on POSIX systems, a copy on
+// Windows (links there need privileges). `release()` removes the folder; it
+// also goes when the process exits or is interrupted before that. On POSIX
+// the session releases it as soon as init has loaded the library. Windows
+// cannot delete a DLL that a process has loaded, so there the command runs
+// in a child process and the parent releases the folder when it has ended
+// (cli/staged-run.js).
 function stageFile(file) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-library-'));
-  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
-  fs.mkdirSync(path.join(folder, 'lib'));
-  fs.symlinkSync(file, libraryIn(folder));
-  return folder;
+  const remove = () => fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  const interrupted = (signal) => {
+    release();
+    process.kill(process.pid, signal);
+  };
+  function release() {
+    process.removeListener('exit', remove);
+    process.removeListener('SIGINT', interrupted);
+    process.removeListener('SIGTERM', interrupted);
+    remove();
+  }
+  process.on('exit', remove);
+  // The default of these signals ends the process without 'exit' handlers.
+  if (!onWindows) {
+    process.once('SIGINT', interrupted);
+    process.once('SIGTERM', interrupted);
+  }
+  try {
+    fs.mkdirSync(path.join(folder, 'lib'));
+    if (onWindows) fs.copyFileSync(file, libraryIn(folder));
+    else fs.symlinkSync(file, libraryIn(folder));
+  } catch (error) {
+    release();
+    throw new LocationError(`${file}: cannot be staged as lib/${libraryName} (${error.code || error.message})`);
+  }
+  return { folder, release };
 }
 
 // { folder, file } for a folder that holds lib/<file>, a lib/ folder itself,
@@ -52,7 +84,7 @@ function userFolder(given) {
   if (path.basename(resolved) === libraryName && path.basename(parent) === 'lib') {
     return { folder: path.dirname(parent), file: resolved };
   }
-  return { folder: stageFile(resolved), file: resolved };
+  return { ...stageFile(resolved), file: resolved, staged: true };
 }
 
 // { folder, file, source } for the option, else the environment variable,
@@ -63,8 +95,10 @@ function locateLibrary({ option, environment = process.env.SENSCOPE_LIBRARY } = 
   const folders = shippedFolders();
   const folder = folders.find((candidate) => isFile(libraryIn(candidate)));
   if (!folder) {
-    throw new LocationError(`no monitoring library found; looked for ${folders.map(libraryIn).join(' and ')}` +
-      ' (build it with npm install, or name one with --library or SENSCOPE_LIBRARY)');
+    const remedy = onWindows
+      ? 'reinstall the package, which ships one, or name the vendor\'s library or another with --library or SENSCOPE_LIBRARY'
+      : 'build it with npm install, or name one with --library or SENSCOPE_LIBRARY';
+    throw new LocationError(`no monitoring library found; looked for ${folders.map(libraryIn).join(' and ')} (${remedy})`);
   }
   return { folder, file: libraryIn(folder), source: 'shipped' };
 }

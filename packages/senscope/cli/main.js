@@ -5,6 +5,7 @@
 const { parseOptions, UsageError, USAGE, HINT } = require('./options');
 const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
+const { runStaged } = require('./staged-run');
 const { renderTable, shownValues, devicePicker } = require('./table');
 const { visibleLines } = require('./visible');
 const { stylesFor } = require('./style');
@@ -36,9 +37,10 @@ async function showStatus(session, options, { out, environment }) {
   out.write(renderTable(doc, { colors: stylesFor(out, environment), devices: options.devices, screen }));
 }
 
-async function run(options, { out, environment }) {
-  const session = await openSession(locateLibrary({ option: options.library,
-    environment: environment.SENSCOPE_LIBRARY }), environment);
+async function run(options, { out, err, environment }) {
+  const location = locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY });
+  if (location.staged && process.platform === 'win32') return runStaged(options, location, { out, err, environment });
+  const session = await openSession(location, environment);
   try {
     if (options.command === 'details') {
       const text = visibleLines(await session.details());
@@ -51,6 +53,7 @@ async function run(options, { out, environment }) {
   } finally {
     session.close();
   }
+  return 0;
 }
 
 async function main(argv, { out = process.stdout, err = process.stderr, environment = process.env } = {}) {
@@ -70,10 +73,23 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     out.write(`senscope ${version}\n`);
     return 0;
   }
-  if (options.command === 'serve') return serve(options, { out, err, environment });
+  if (options.command === 'serve') {
+    // A library file under another name on Windows: serve runs in a child
+    // against the staged copy, as the other commands do. Anything else that
+    // is wrong with the library, serve reports while it keeps serving.
+    if (process.platform === 'win32' && (options.library !== undefined || environment.SENSCOPE_LIBRARY)) {
+      let location = null;
+      try {
+        location = locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY });
+      } catch (error) {
+        if (!(error instanceof LocationError)) throw error;
+      }
+      if (location && location.staged) return runStaged(options, location, { out, err, environment });
+    }
+    return serve(options, { out, err, environment });
+  }
   try {
-    await run(options, { out, environment });
-    return 0;
+    return await run(options, { out, err, environment });
   } catch (error) {
     if (!(error instanceof LocationError || error instanceof SessionError || error instanceof NoDeviceError)) throw error;
     err.write(`senscope: ${error.message}\n`);

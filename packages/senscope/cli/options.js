@@ -1,6 +1,14 @@
 'use strict';
 // The command line: a command and its options, checked before anything runs.
 const { parseArgs } = require('util');
+const { libraryName } = require('./library-location');
+
+const onWindows = process.platform === 'win32';
+const ENVIRONMENT_ROOT = onWindows ? '' : `  SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
+                    (default /)
+`;
+const VENDOR = onWindows ? `
+                    The vendor's Telvano64.dll is the other choice.` : '';
 
 const USAGE = `Usage: senscope <command> [options]
 
@@ -23,16 +31,14 @@ Options:
   --host <address>  serve: the address to listen on (default 127.0.0.1)
   --port <n>        serve: the port to listen on (default 8597; 0: a free one)
   --library <path>  the monitoring library to use: a folder holding
-                    lib/Telvano64.so, or the file itself
-                    (default: $SENSCOPE_LIBRARY, else the one shipped)
+                    lib/${libraryName}, or the file itself under any name
+                    (default: $SENSCOPE_LIBRARY, else the one shipped)${VENDOR}
   --version         print the version
   -h, --help        show this text
 
 Environment:
   SENSCOPE_LIBRARY  as --library
-  SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
-                    (default /)
-  NO_COLOR          no colour even on a terminal
+${ENVIRONMENT_ROOT}  NO_COLOR          no colour even on a terminal
   COLUMNS, LINES    the size to fit the table to when the output is not a
                     terminal (default 80 columns, any number of lines)
 `;

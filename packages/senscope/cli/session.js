@@ -1,10 +1,11 @@
 'use strict';
 // Opens the monitoring library through the package's own entry: change into
-// the folder that holds lib/ (the addon opens that fixed relative path), then
-// init. An init that resolves false is explained from the outside.
+// the folder that holds lib/ (the addon opens that fixed relative path), init,
+// and change back. An init that resolves false is explained from the outside.
 const path = require('path');
-const { diagnoseInitFailure } = require('./diagnose');
+const { initFailureMessage } = require('./diagnose');
 const { libraryIn } = require('./library-location');
+const { shownFile } = require('./staged-run');
 
 const DEFAULT_FLAGS = 0x80040;
 
@@ -20,15 +21,24 @@ async function openSession(location, environment = process.env) {
   } catch (error) {
     throw new SessionError(`cannot load the senscope addon (${error.message}); build it with npm install`);
   }
+  const previous = process.cwd();
   try {
     process.chdir(location.folder);
   } catch (error) {
     throw new SessionError(`cannot change into ${location.folder} (${error.code || error.message})`);
   }
   const monitor = new senscope();
-  if (!(await monitor.init(DEFAULT_FLAGS))) {
-    throw new SessionError(`cannot use the monitoring library ${location.file}: ` +
-      `${diagnoseInitFailure(libraryIn(location.folder), environment)}`);
+  let opened;
+  try {
+    opened = await monitor.init(DEFAULT_FLAGS);
+  } finally {
+    process.chdir(previous);
+    // Once loaded, the library no longer needs its file (POSIX systems only).
+    if (location.release && process.platform !== 'win32') location.release();
+  }
+  if (!opened) {
+    throw new SessionError(initFailureMessage(location.staged ? location.file : libraryIn(location.folder),
+      { shown: shownFile(location, environment), environment }));
   }
   return {
     status: async () => JSON.parse(await monitor.status()),

@@ -7,14 +7,23 @@ const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { variantDir } = require('./support/paths');
-const { linuxLibraryDir, fixturesDir, cliScript, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
+const { variantDir, packageDir, libraryFile } = require('./support/paths');
+const { linuxLibraryDir, fixturesDir, cliScript, hostArgs, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
 const { inTerminal, framesOf, noTerminal } = require('./support/terminal');
+
+const onWindows = process.platform === 'win32';
+// The library the package ships for this platform, and the folder above its lib/.
+const shippedLibrary = path.join(packageDir, 'prebuilds', `${process.platform}-${process.arch}`, 'monitors',
+  onWindows ? 'windows' : 'linux', 'lib', libraryFile);
+// Names of the scratch folders the command stages a library file in.
+const stagedFolders = (dir) => fs.readdirSync(dir).filter((name) => name.startsWith('senscope-library-'));
+// The environment that gives the command `dir` as its temporary folder.
+const tempIn = (dir) => (onWindows ? { TEMP: dir, TMP: dir } : { TMPDIR: dir });
 
 const machineTree = path.join(fixturesDir, 'linux-machine');
 const cleanEnv = (extra) => {
   const env = { ...process.env, ...extra };
-  for (const name of ['SENSCOPE_LIBRARY', 'NO_COLOR', 'FORCE_COLOR']) if (!(name in extra)) delete env[name];
+  for (const name of ['SENSCOPE_LIBRARY', 'SENSCOPE_ROOT', 'NO_COLOR', 'FORCE_COLOR']) if (!(name in extra)) delete env[name];
   return env;
 };
 
@@ -83,14 +92,64 @@ test('details prints the library text', linuxOnly, () => {
   assert.match(stdout, /^Linux sensors from sysfs and procfs under .*linux-machine\nKernel: Linux 6\.1\.0-test\n/);
 });
 
-test('this machine, from another directory, with the shipped library: a load per core', linuxOnly, () => {
-  const { status, stdout } = runCli(['status', '--json', '--interval', '200'], { cwd: scratchFolder() });
-  assert.equal(status, 0);
+test('this machine, from another directory, with the shipped library: a load per core, memory', () => {
+  const { status, stdout, stderr } = runCli(['status', '--json', '--interval', '200'], { cwd: scratchFolder() });
+  assert.equal(status, 0, stderr);
   const doc = JSON.parse(stdout);
   const cpu = Object.values(doc).find((device) => device && 'Total Load' in device);
   const cores = Object.keys(cpu).filter((key) => /^Core \d+ Load$/.test(key));
   assert.equal(cores.length, os.cpus().length);
   assert.ok(doc.Memory && doc.Memory['Total Memory'] > 0);
+});
+
+test('details of the shipped library say which system they come from', () => {
+  const { status, stdout, stderr } = runCli(['details'], { cwd: scratchFolder() });
+  assert.equal(status, 0, stderr);
+  assert.match(stdout, onWindows ? /^Windows sensors from system interfaces\nWindows: / : /^Linux sensors from sysfs and procfs under \/\n/);
+  assert.match(stdout, /\nSources found:\n[^]*\nSources not found:\n/);
+});
+
+test('a library file under any name, given by --library or SENSCOPE_LIBRARY, leaves no scratch folder', () => {
+  const temp = scratchFolder();
+  const renamed = path.join(scratchFolder(), onWindows ? 'vendor-sim.dll' : 'monitor.so');
+  fs.copyFileSync(shippedLibrary, renamed);
+  for (const env of [{}, { SENSCOPE_LIBRARY: renamed }]) {
+    const args = ['status', '--json', '--interval', '50', ...(env.SENSCOPE_LIBRARY ? [] : ['--library', renamed])];
+    const { status, stdout, stderr } = runCli(args, { env: { ...env, ...tempIn(temp) } });
+    assert.equal(status, 0, stderr);
+    assert.equal(stderr, '');
+    assert.ok(JSON.parse(stdout).Memory['Total Memory'] > 0);
+  }
+  const watched = runCli(['watch', '--json', '--interval', '20', '--count', '2', '--library', renamed],
+    { env: tempIn(temp) });
+  assert.equal(watched.status, 0, watched.stderr);
+  assert.equal(watched.stdout.trim().split('\n').length, 2);
+  assert.deepEqual(stagedFolders(temp), []);
+
+  // The scripted stand-in, as a folder holding lib/, reports nothing unless told: an empty table.
+  const standIn = runCli(['status', '--interval', '1'], { env: { SENSCOPE_LIBRARY: variantDir('full') } });
+  assert.equal(standIn.status, 0, standIn.stderr);
+  assert.equal(standIn.stdout, 'No devices reported.\n');
+});
+
+test('a library file interrupted during status leaves no scratch folder', { skip: onWindows &&
+  'kill() ends a Windows process at once, with no signal to handle; Ctrl-C in a console is not reachable here' }, async () => {
+  const temp = scratchFolder();
+  const renamed = path.join(scratchFolder(), 'monitor.so');
+  fs.copyFileSync(shippedLibrary, renamed);
+  const child = spawn(process.execPath, [cliScript, 'status', '--interval', '60000', '--library', renamed],
+    { env: cleanEnv(tempIn(temp)), stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const ended = new Promise((resolve) => child.on('close', (...end) => resolve(end)));
+  // Interrupted while staged (before init) and while sampling (after it).
+  for (let i = 0; i < 400 && stagedFolders(temp).length === 0; i++) await new Promise((r) => setTimeout(r, 5));
+  await new Promise((r) => setTimeout(r, 500));
+  child.kill('SIGINT');
+  const [, signal] = await ended;
+  assert.equal(signal, 'SIGINT');
+  assert.equal(stderr, '');
+  assert.deepEqual(stagedFolders(temp), []);
 });
 
 test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under any name', linuxOnly, () => {
@@ -100,35 +159,58 @@ test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under a
     { env: { SENSCOPE_ROOT: machineTree } });
   assert.equal(viaFile.status, 0, viaFile.stderr);
   assert.equal(JSON.parse(viaFile.stdout)['Power Supply AC'].Online, 'Yes');
-
-  // The scripted stand-in reports nothing unless told: an empty table.
-  const viaEnv = runCli(['status', '--interval', '1'], { env: { SENSCOPE_LIBRARY: variantDir('full') } });
-  assert.equal(viaEnv.status, 0, viaEnv.stderr);
-  assert.equal(viaEnv.stdout, 'No devices reported.\n');
 });
 
-test('errors name the library and the cause, and exit 1', linuxOnly, () => {
+test('errors name the library and the cause, and exit 1', () => {
   const dir = scratchFolder();
-  const notElf = path.join(dir, 'text.so');
-  fs.writeFileSync(notElf, 'not a library\n');
-  const truncated = path.join(dir, 'truncated.so');
-  fs.writeFileSync(truncated, fs.readFileSync(path.join(linuxLibraryDir, 'lib', 'Telvano64.so')).subarray(0, 200));
+  const notLibrary = path.join(dir, `text.${onWindows ? 'dll' : 'so'}`);
+  fs.writeFileSync(notLibrary, 'not a library\n');
+  const truncated = path.join(dir, `truncated.${onWindows ? 'dll' : 'so'}`);
+  fs.writeFileSync(truncated, fs.readFileSync(shippedLibrary).subarray(0, 200));
+  const noGetReading = path.join(variantDir('no871'), 'lib', libraryFile);
+  const vendor = onWindows ? "; the vendor's library is the other choice: name its file with --library or SENSCOPE_LIBRARY" : '';
   const cases = [
     { args: ['--library', path.join(dir, 'missing')], error: `${path.join(dir, 'missing')}: no such file or folder` },
-    { args: ['--library', dir], error: `${dir}: the folder holds no lib/Telvano64.so` },
+    { args: ['--library', dir], error: `${dir}: the folder holds no lib/${libraryFile}` },
     { args: ['--library', variantDir('no871')],
-      error: `cannot use the monitoring library ${variantDir('no871')}/lib/Telvano64.so: missing entries: ordinal_871 (GetReading)` },
-    { args: ['--library', notElf], error: `cannot use the monitoring library ${notElf}: open failed: not a shared object (not an ELF file)` },
-    { args: ['--library', truncated], error: 'open failed: not a shared object (truncated ELF file)' },
-    { args: [], env: { SENSCOPE_ROOT: path.join(dir, 'no-tree') },
-      error: `open failed: SENSCOPE_ROOT=${path.join(dir, 'no-tree')} is not a folder` },
+      error: `cannot use the monitoring library ${noGetReading}: missing entries: ` +
+        `${onWindows ? 'ordinal 871' : 'ordinal_871'} (GetReading)${vendor}` },
+    { args: ['--library', notLibrary], error: `cannot use the monitoring library ${notLibrary}: ` +
+        `open failed: ${onWindows ? 'not a DLL (not a PE file)' : 'not a shared object (not an ELF file)'}${vendor}` },
+    { args: ['--library', truncated],
+      error: `open failed: ${onWindows ? 'not a DLL (truncated PE file)' : 'not a shared object (truncated ELF file)'}` },
   ];
+  if (!onWindows) {
+    cases.push({ args: [], env: { SENSCOPE_ROOT: path.join(dir, 'no-tree') },
+      error: `open failed: SENSCOPE_ROOT=${path.join(dir, 'no-tree')} is not a folder` });
+  }
   for (const { args, env = {}, error } of cases) {
-    const { status, stdout, stderr } = runCli(['status', '--interval', '1', ...args], { env });
+    const { status, stdout, stderr } = runCli(['status', '--interval', '1', ...args], { env: { ...env, ...tempIn(dir) } });
     assert.equal(status, 1, `${args.join(' ')}: ${stderr}`);
     assert.equal(stdout, '');
     assert.ok(stderr.startsWith('senscope: ') && stderr.includes(error), `${args.join(' ')}: ${stderr}`);
+    assert.doesNotMatch(stderr, /\n./, 'one line, no stack');
   }
+  assert.deepEqual(stagedFolders(dir), []);
+});
+
+test('with no shipped library the command says where it looked and what to do on this platform', () => {
+  // A copy of the command without the package's binaries beside it.
+  const copy = scratchFolder();
+  for (const folder of ['bin', 'cli']) fs.cpSync(path.join(__dirname, '..', folder), path.join(copy, folder), { recursive: true });
+  fs.copyFileSync(path.join(__dirname, '..', 'package.json'), path.join(copy, 'package.json'));
+  // Its dependencies: through a link where the host allows one (Deno reads
+  // no NODE_PATH), else through NODE_PATH (wine makes no links).
+  const modules = path.join(__dirname, '..', '..', '..', 'node_modules');
+  try { fs.symlinkSync(modules, path.join(copy, 'node_modules'), 'junction'); } catch { /* NODE_PATH serves */ }
+  const nodePath = [modules, process.env.NODE_PATH].filter(Boolean).join(path.delimiter);
+  const { status, stderr } = spawnSync(process.execPath, [path.join(copy, 'bin', 'senscope.js'), 'status'],
+    { env: cleanEnv({ NODE_PATH: nodePath }), encoding: 'utf8', timeout: 60000 });
+  assert.equal(status, 1, stderr);
+  const looked = path.join(copy, 'prebuilds', `${process.platform}-${process.arch}`, 'monitors',
+    onWindows ? 'windows' : 'linux', 'lib', libraryFile);
+  assert.ok(stderr.startsWith(`senscope: no monitoring library found; looked for ${looked} and `), stderr);
+  assert.match(stderr, onWindows ? /reinstall the package, which ships one, or name the vendor's library/ : /build it with npm install/);
 });
 
 test('a bad command line gets one line saying what is wrong and a hint, exit 2; --help and --version exit 0', () => {
@@ -154,6 +236,10 @@ test('a bad command line gets one line saying what is wrong and a hint, exit 2; 
   const help = runCli(['--help']);
   assert.equal(help.status, 0);
   assert.match(help.stdout, /^Usage: senscope/);
+  // The library file and the environment of this platform only.
+  assert.ok(help.stdout.includes(`lib/${libraryFile}`));
+  assert.ok(!help.stdout.includes(onWindows ? 'Telvano64.so' : 'Telvano64.dll'), help.stdout);
+  assert.equal(help.stdout.includes('SENSCOPE_ROOT'), !onWindows);
   const version = runCli(['--version']);
   assert.equal(version.status, 0);
   assert.equal(version.stdout, `senscope ${require('../package.json').version}\n`);
@@ -217,7 +303,7 @@ test('watch without a terminal: one table after another, changed values marked',
   for (const line of lines) assert.equal(JSON.parse(line)['Power Supply AC'].Online, 'Yes');
 });
 
-test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole table', linuxOnly, async () => {
+test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole table', { skip: linuxOnly.skip && 'kill() ends a Windows process at once, with no signal to handle' }, async () => {
   const child = spawn(process.execPath, [cliScript, 'watch', '--interval', '50'],
     { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
@@ -231,9 +317,10 @@ test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole tab
   assert.match(stdout, /acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
 });
 
-test('watch ends quietly when its reader goes away', linuxOnly, async () => {
+test('watch ends quietly when its reader goes away', async () => {
+  // The fixture tree on Linux; the shipped library reads this machine on Windows.
   const child = spawn(process.execPath, [cliScript, 'watch', '--interval', '10'],
-    { env: cleanEnv({ SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
+    { env: cleanEnv(onWindows ? {} : { SENSCOPE_ROOT: machineTree }), stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   child.stdout.once('data', () => child.stdout.destroy());

@@ -1,6 +1,7 @@
 // Misuses that the declarations must refuse, one per line marked "error".
 import senscopeModule, { senscope, type StatusDocument } from 'senscope';
 import { libraryDir } from 'senscope/library';
+import { explainInitFailure } from 'senscope/diagnose';
 
 const monitor = new senscope();
 monitor.init('5'); // error
@@ -17,4 +18,6 @@ senscope(); // error
 process.chdir(libraryDir); // error
 declare const parsed: NonNullable<StatusDocument>;
 const notNull: number | 'Yes' | 'No' = parsed['Board']!['Temperature 1']; // error
-void [notBoolean, notText, notTrue, wrong, noSuchExport, notNull];
+explainInitFailure(42); // error
+const noReason: number = explainInitFailure().cause; // error
+void [notBoolean, notText, notTrue, wrong, noSuchExport, notNull, noReason];

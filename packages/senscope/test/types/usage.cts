@@ -3,12 +3,19 @@ import senscopeModule = require('senscope');
 import { senscope, type StatusDocument } from 'senscope';
 import { standInDir, libraryPath, scenarioVariable } from 'senscope/testing';
 import shipped = require('senscope/library');
+import { explainInitFailure, libraryCandidates, type InitFailure } from 'senscope/diagnose';
 
 const Monitor: typeof senscope = senscopeModule.senscope;
 const monitor = new Monitor();
 
 async function poll(): Promise<number | 'Yes' | 'No' | null | undefined> {
   const inited: boolean = await monitor.init(0x80040);
+  if (!inited) {
+    const why: InitFailure = explainInitFailure();
+    const named: string = explainInitFailure('lib/Telvano64.dll').cause;
+    const tried: string[] = libraryCandidates();
+    void [why.library, why.message, named, tried];
+  }
   const flag: boolean = monitor.isInited();
   const text: string = await monitor.status();
   const details: string = await monitor.details();

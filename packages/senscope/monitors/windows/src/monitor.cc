@@ -1,0 +1,162 @@
+#include "monitor.h"
+
+#include <atomic>
+#include <set>
+#include <string_view>
+
+#include "reading_record.h"
+#include "text.h"
+
+namespace senscope::windows_monitor {
+
+namespace {
+
+// Lists kept for passes that began on them, beyond the latest one.
+constexpr std::size_t kKeptListings = 16;
+
+// The monitor, list and generation this thread's last GetDeviceCount fixed.
+// Plain values: nothing to destroy when a pool thread ends.
+struct PassOfThread {
+  std::uint64_t monitor = 0;
+  std::uint64_t generation = 0;
+  const void* listing = nullptr;
+};
+thread_local PassOfThread passOfThread;
+
+std::atomic<std::uint64_t> monitorIds{1};
+
+// A status pass reads devices with these names once and skips them after
+// that; none of ours is slow to read, so none may carry them.
+bool screenedByStatusPass(std::string_view name) {
+  for (std::string_view prefix : {"S.M.A.R.T.:", "Drive:", "Corsair Commander CORE"}) {
+    if (name.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+// Gives each new device a name no other device in the list has; kept
+// devices keep theirs.
+void nameNewDevices(DeviceList& devices, const std::set<const Device*>& kept) {
+  std::set<std::string> taken;
+  for (const auto& device : devices) {
+    if (kept.count(device.get())) taken.insert(device->name());
+  }
+  for (const auto& device : devices) {
+    if (kept.count(device.get())) continue;
+    std::string base = validUtf8(device->name());
+    if (base.empty()) base = "Device";
+    if (screenedByStatusPass(base)) base = "Sensors " + base;
+    base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
+    std::string unique = base;
+    for (int n = 2; taken.count(unique); ++n) unique = base + " " + std::to_string(n);
+    taken.insert(unique);
+    device->rename(unique);
+  }
+}
+
+}  // namespace
+
+Monitor::Monitor(std::unique_ptr<SystemSource> system) : system_(std::move(system)), id_(monitorIds++) {
+  facts_ = system_->facts();
+  sources_.push_back(processorSource(*system_, facts_));
+  sources_.push_back(memorySource(*system_));
+  sources_.push_back(thermalSource(*system_));
+  sources_.push_back(powerSource(*system_));
+  sources_.push_back(diskSource(*system_));
+  sources_.push_back(networkSource(*system_));
+  std::lock_guard<std::mutex> alone(scanning_);
+  scan();
+}
+
+void Monitor::scan() {
+  KnownDevices known;
+  DeviceList previous;
+  {
+    std::lock_guard<std::mutex> read(publishing_);
+    if (!listings_.empty()) previous = listings_.back()->devices;
+  }
+  for (const auto& device : previous) known.emplace(device->identity(), device);
+  DeviceList devices;
+  for (const auto& source : sources_) source->scan(known, devices);
+  std::set<const Device*> kept;
+  for (const auto& device : devices) {
+    if (auto it = known.find(device->identity()); it != known.end() && it->second == device) kept.insert(device.get());
+  }
+  nameNewDevices(devices, kept);
+  lastScan_ = system_->monotonicSeconds();
+  const bool changed = listings_.empty() || devices != previous;
+  std::string details = composeDetails(devices);
+  std::lock_guard<std::mutex> publish(publishing_);
+  if (changed) listings_.push_back(std::make_unique<const Listing>(Listing{nextGeneration_++, std::move(devices)}));
+  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
+  details_ = std::move(details);
+}
+
+int Monitor::beginPass() {
+  {
+    std::lock_guard<std::mutex> alone(scanning_);
+    const double now = system_->monotonicSeconds();
+    if (now - lastScan_ >= kRescanSeconds || now < lastScan_) scan();
+  }
+  std::lock_guard<std::mutex> read(publishing_);
+  const Listing& latest = *listings_.back();
+  passOfThread = {id_, latest.generation, &latest};
+  return static_cast<int>(latest.devices.size());
+}
+
+const Monitor::Listing& Monitor::listingOfThisThread() const {
+  if (const Listing* sole = sole_.load(std::memory_order_acquire)) return *sole;
+  if (passOfThread.monitor == id_ && passOfThread.generation >= oldestKept_.load(std::memory_order_acquire)) {
+    return *static_cast<const Listing*>(passOfThread.listing);
+  }
+  std::lock_guard<std::mutex> read(publishing_);
+  return *listings_.back();
+}
+
+Device* Monitor::device(int index) const {
+  const Listing& listing = listingOfThisThread();
+  if (index < 0 || static_cast<std::size_t>(index) >= listing.devices.size()) return nullptr;
+  return listing.devices[static_cast<std::size_t>(index)].get();
+}
+
+bool Monitor::wantsTrim() const {
+  std::lock_guard<std::mutex> read(publishing_);
+  return listings_.size() > kKeptListings;
+}
+
+void Monitor::trim() {
+  std::lock_guard<std::mutex> publish(publishing_);
+  while (listings_.size() > kKeptListings) listings_.pop_front();
+  oldestKept_.store(listings_.front()->generation, std::memory_order_release);
+  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
+}
+
+std::string Monitor::details() const {
+  std::lock_guard<std::mutex> read(publishing_);
+  return details_;
+}
+
+std::string Monitor::composeDetails(const DeviceList& devices) const {
+  std::string text = "Windows sensors from system interfaces\n";
+  text += "Windows: " + (facts_.windowsVersion.empty() ? std::string("version unknown") : facts_.windowsVersion) + "\n";
+  text += "CPU: " + (facts_.processorName.empty() ? std::string("unknown model") : facts_.processorName) + "\n";
+  text += "Devices: " + std::to_string(devices.size()) + "\n";
+  for (const auto& device : devices) {
+    text += "  " + device->name() + " (" + std::to_string(device->readingCount()) + " readings)\n";
+  }
+  std::vector<std::string> found, missing;
+  for (const auto& source : sources_) {
+    found.insert(found.end(), source->findings().found.begin(), source->findings().found.end());
+    missing.insert(missing.end(), source->findings().missing.begin(), source->findings().missing.end());
+  }
+  const auto section = [&text](const char* title, const std::vector<std::string>& lines) {
+    text += title;
+    if (lines.empty()) text += "  none\n";
+    for (const std::string& line : lines) text += "  " + validUtf8(line) + "\n";
+  };
+  section("Sources found:\n", found);
+  section("Sources not found:\n", missing);
+  return text;
+}
+
+}  // namespace senscope::windows_monitor

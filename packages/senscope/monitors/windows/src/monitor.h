@@ -1,0 +1,82 @@
+#pragma once
+// An open monitor: the sources, the devices they found, rescans, and the
+// details text.
+//
+// Devices come and go: a pass's GetDeviceCount rescans when the last scan is
+// a second old or more, and fixes the device list that this thread's calls
+// see until its next GetDeviceCount, so the count and the names one pass
+// sees always agree, whatever other passes do meanwhile. A device that is
+// still there keeps its object, name and windows.
+//
+// The 4,096 reading calls per device of a pass find their device through a
+// pointer the thread keeps, with no lock and no reference count: a list is
+// freed only by trim(), which the caller runs while no other call is inside
+// the monitor, and a thread checks its list's generation before using it.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sources.h"
+#include "system_source.h"
+
+namespace senscope::windows_monitor {
+
+inline constexpr double kRescanSeconds = 1.0;
+
+class Monitor {
+ public:
+  explicit Monitor(std::unique_ptr<SystemSource> system);
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+  // GetDeviceCount: rescans when due; the list this thread sees from now on.
+  int beginPass();
+  // The device at index in this thread's list (the latest list on a thread
+  // whose list is gone or that began no pass); null when there is none.
+  // Valid until the next trim().
+  Device* device(int index) const;
+  std::string details() const;
+
+  // Whether lists are kept that trim() would free.
+  bool wantsTrim() const;
+  // Frees the lists beyond the latest few. Only while no other call is
+  // inside the monitor.
+  void trim();
+
+ private:
+  struct Listing {
+    std::uint64_t generation;
+    DeviceList devices;
+  };
+
+  void scan();  // with scanning_ held
+  std::string composeDetails(const DeviceList& devices) const;
+  const Listing& listingOfThisThread() const;
+
+  // Declared in the order of their lifetimes: devices refer to their
+  // sources' shared readings and to the system, so they go first.
+  std::unique_ptr<SystemSource> system_;
+  SystemFacts facts_;
+  std::vector<std::unique_ptr<Source>> sources_;
+  const std::uint64_t id_;
+
+  std::mutex scanning_;
+  double lastScan_ = 0;
+  std::uint64_t nextGeneration_ = 1;
+
+  mutable std::mutex publishing_;
+  // The lists of devices, newest last: a pass that began on one of them goes
+  // on with it. A new one is made only when the devices changed.
+  std::deque<std::unique_ptr<const Listing>> listings_;
+  std::atomic<std::uint64_t> oldestKept_{0};
+  // The one list while there is only one, which every thread sees: the
+  // common case needs no look at the thread's own.
+  std::atomic<const Listing*> sole_{nullptr};
+  std::string details_;
+};
+
+}  // namespace senscope::windows_monitor

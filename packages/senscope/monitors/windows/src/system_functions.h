@@ -1,0 +1,108 @@
+#pragma once
+// Functions the library finds at run time, in DLLs of Windows' own System32
+// folder only: a system that lacks one loses only the readings it gives (a
+// static import of a missing function would end the process at its first
+// call). Layouts that mingw-w64's headers lack are declared here from the
+// interfaces' documentation.
+// winsock2.h before windows.h, which would bring the old winsock otherwise;
+// iphlpapi.h brings the interface table types.
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+#include <pdh.h>
+
+#include <string>
+
+namespace senscope::windows_monitor {
+
+// A DLL loaded from System32, freed with the object.
+class SystemLibrary {
+ public:
+  explicit SystemLibrary(const wchar_t* name) : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+  ~SystemLibrary() {
+    if (module_) FreeLibrary(module_);
+  }
+  SystemLibrary(const SystemLibrary&) = delete;
+  SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+  // The function `name`, or null when the DLL or the function is absent.
+  template <typename Function>
+  Function* function(const char* name) const {
+    return module_ ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
+  }
+
+ private:
+  HMODULE module_;
+};
+
+// CallNtPowerInformation's information levels and the processor record.
+enum PowerInformationLevel : int { kSystemBatteryState = 5, kProcessorInformation = 11 };
+struct ProcessorPowerInformation {
+  ULONG number;
+  ULONG maxMhz;
+  ULONG currentMhz;
+  ULONG mhzLimit;
+  ULONG maxIdleState;
+  ULONG currentIdleState;
+};
+// NtQuerySystemInformation's class of per-processor times, and its record.
+constexpr ULONG kSystemProcessorPerformanceInformation = 8;
+struct ProcessorPerformanceInformation {
+  LARGE_INTEGER idleTime;
+  LARGE_INTEGER kernelTime;
+  LARGE_INTEGER userTime;
+  LARGE_INTEGER reserved1[2];
+  ULONG reserved2;
+};
+struct VersionInformation {  // RTL_OSVERSIONINFOW
+  ULONG size;
+  ULONG major;
+  ULONG minor;
+  ULONG build;
+  ULONG platform;
+  WCHAR servicePack[128];
+};
+
+using NtQuerySystemInformationFunction = LONG WINAPI(ULONG, PVOID, ULONG, PULONG);
+using RtlGetVersionFunction = LONG WINAPI(VersionInformation*);
+using CallNtPowerInformationFunction = LONG WINAPI(int, PVOID, ULONG, PVOID, ULONG);
+using GetIfTable2Function = DWORD WINAPI(PMIB_IF_TABLE2*);
+using FreeMibTableFunction = VOID WINAPI(PVOID);
+using PdhOpenQueryFunction = PDH_STATUS WINAPI(LPCWSTR, DWORD_PTR, PDH_HQUERY*);
+using PdhAddEnglishCounterFunction = PDH_STATUS WINAPI(PDH_HQUERY, LPCWSTR, DWORD_PTR, PDH_HCOUNTER*);
+using PdhCollectQueryDataFunction = PDH_STATUS WINAPI(PDH_HQUERY);
+using PdhGetFormattedCounterArrayFunction = PDH_STATUS WINAPI(PDH_HCOUNTER, DWORD, LPDWORD, LPDWORD,
+                                                               PPDH_FMT_COUNTERVALUE_ITEM_W);
+using PdhCloseQueryFunction = PDH_STATUS WINAPI(PDH_HQUERY);
+
+struct SystemFunctions {
+  SystemLibrary ntdll{L"ntdll.dll"};
+  SystemLibrary powrprof{L"powrprof.dll"};
+  SystemLibrary iphlpapi{L"iphlpapi.dll"};
+  SystemLibrary pdh{L"pdh.dll"};
+
+  NtQuerySystemInformationFunction* ntQuerySystemInformation =
+      ntdll.function<NtQuerySystemInformationFunction>("NtQuerySystemInformation");
+  RtlGetVersionFunction* rtlGetVersion = ntdll.function<RtlGetVersionFunction>("RtlGetVersion");
+  CallNtPowerInformationFunction* callNtPowerInformation =
+      powrprof.function<CallNtPowerInformationFunction>("CallNtPowerInformation");
+  GetIfTable2Function* getIfTable2 = iphlpapi.function<GetIfTable2Function>("GetIfTable2");
+  FreeMibTableFunction* freeMibTable = iphlpapi.function<FreeMibTableFunction>("FreeMibTable");
+  PdhOpenQueryFunction* pdhOpenQuery = pdh.function<PdhOpenQueryFunction>("PdhOpenQueryW");
+  PdhAddEnglishCounterFunction* pdhAddEnglishCounter =
+      pdh.function<PdhAddEnglishCounterFunction>("PdhAddEnglishCounterW");
+  PdhCollectQueryDataFunction* pdhCollectQueryData = pdh.function<PdhCollectQueryDataFunction>("PdhCollectQueryData");
+  PdhGetFormattedCounterArrayFunction* pdhGetFormattedCounterArray =
+      pdh.function<PdhGetFormattedCounterArrayFunction>("PdhGetFormattedCounterArrayW");
+  PdhCloseQueryFunction* pdhCloseQuery = pdh.function<PdhCloseQueryFunction>("PdhCloseQuery");
+};
+
+// UTF-8 of a UTF-16 text (unpaired surrogates become U+FFFD).
+std::string utf8(const wchar_t* text);
+// "error 50", "status 0xC0000BB9": the code of a failed call, for the details text.
+std::string errorText(DWORD error);
+std::string statusText(LONG status);
+
+}  // namespace senscope::windows_monitor

@@ -1,0 +1,105 @@
+#pragma once
+// The seam between the library and Windows: every question the library asks
+// the system, answered in plain values. The Windows implementation calls the
+// system interfaces; unit tests feed recorded answers through the same seam.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace senscope::windows_monitor {
+
+// An answer, or why there is none (shown in the details text).
+template <typename T>
+struct Reply {
+  std::optional<T> value;
+  std::string failure;
+
+  static Reply failed(std::string why) { return Reply{std::nullopt, std::move(why)}; }
+};
+
+// Times of one logical processor since boot, in 100 ns units. Kernel time
+// includes idle time, as Windows counts it.
+struct ProcessorTimes {
+  std::uint64_t idle = 0;
+  std::uint64_t kernel = 0;
+  std::uint64_t user = 0;
+};
+
+struct MemoryStatus {
+  std::uint64_t totalBytes = 0;
+  std::uint64_t availableBytes = 0;
+};
+
+// One row of the interface table.
+struct InterfaceRow {
+  std::uint64_t id = 0;  // the interface's LUID, stable while it exists
+  std::string alias;     // UTF-8
+  bool up = false;
+  bool loopback = false;
+  bool filter = false;   // a filter layered on another interface, not an interface of its own
+  std::uint64_t receivedBytes = 0;
+  std::uint64_t sentBytes = 0;
+};
+
+// The performance counters of one physical drive; times in 100 ns units.
+struct DiskCounters {
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesWritten = 0;
+  std::uint64_t idleTime = 0;
+  std::uint64_t queryTime = 0;
+};
+
+// A physical drive whose counters could, or could not, be read.
+struct DriveProbe {
+  int number = 0;
+  Reply<DiskCounters> counters;
+};
+
+// GetSystemPowerStatus's answer, and CallNtPowerInformation's battery
+// state where it gave one.
+struct BatteryState {
+  bool present = false;
+  bool charging = false;
+  std::uint32_t maxCapacity = 0;        // mWh
+  std::uint32_t remainingCapacity = 0;  // mWh
+  std::uint32_t rate = 0;               // mW as a signed 32-bit value, 0x80000000 when unknown
+};
+struct PowerAnswer {
+  std::uint8_t acLineStatus = 255;  // 0 offline, 1 online, 255 unknown
+  std::uint8_t batteryFlag = 255;   // 8 charging, 128 no battery, 255 unknown
+  std::uint8_t batteryLifePercent = 255;
+  std::optional<BatteryState> battery;
+};
+
+// One instance of the thermal-zone counters.
+struct ThermalZone {
+  std::string instance;  // UTF-8, "\_TZ.CPUZ"
+  double kelvin = 0;
+};
+
+struct SystemFacts {
+  std::string windowsVersion;  // "10.0.19045 (Windows 10 Pro 22H2)"
+  std::string processorName;   // empty when unknown
+};
+
+class SystemSource {
+ public:
+  virtual ~SystemSource() = default;
+
+  // Seconds on a monotonic clock; only differences matter.
+  virtual double monotonicSeconds() = 0;
+  virtual SystemFacts facts() = 0;
+  virtual Reply<std::vector<ProcessorTimes>> processorTimes() = 0;
+  // The current clock of each logical processor, in MHz.
+  virtual Reply<std::vector<double>> processorClocks(std::size_t processors) = 0;
+  virtual Reply<MemoryStatus> memory() = 0;
+  virtual Reply<std::vector<InterfaceRow>> interfaces() = 0;
+  // Every physical drive that opens, with its counters or why they failed.
+  virtual std::vector<DriveProbe> probeDrives() = 0;
+  virtual Reply<DiskCounters> diskCounters(int drive) = 0;
+  virtual Reply<PowerAnswer> power() = 0;
+  virtual Reply<std::vector<ThermalZone>> thermalZones() = 0;
+};
+
+}  // namespace senscope::windows_monitor

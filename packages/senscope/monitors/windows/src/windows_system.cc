@@ -1,0 +1,47 @@
+// The seam over Windows: each answer from the readers, the clock from the
+// performance counter.
+#include "windows_system.h"
+
+#include "windows_readers.h"
+
+namespace senscope::windows_monitor {
+
+namespace {
+
+class WindowsSystem : public SystemSource {
+ public:
+  WindowsSystem() : interfaces_(functions_), thermal_(functions_) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    frequency_ = static_cast<double>(frequency.QuadPart);
+  }
+
+  double monotonicSeconds() override {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency_;
+  }
+  SystemFacts facts() override { return readFacts(functions_); }
+  Reply<std::vector<ProcessorTimes>> processorTimes() override { return readProcessorTimes(functions_); }
+  Reply<std::vector<double>> processorClocks(std::size_t processors) override {
+    return readProcessorClocks(functions_, processors);
+  }
+  Reply<MemoryStatus> memory() override { return readMemory(); }
+  Reply<std::vector<InterfaceRow>> interfaces() override { return interfaces_.read(); }
+  std::vector<DriveProbe> probeDrives() override { return probePhysicalDrives(); }
+  Reply<DiskCounters> diskCounters(int drive) override { return readDiskCounters(drive); }
+  Reply<PowerAnswer> power() override { return readPower(functions_); }
+  Reply<std::vector<ThermalZone>> thermalZones() override { return thermal_.read(); }
+
+ private:
+  SystemFunctions functions_;
+  InterfaceTable interfaces_;
+  ThermalCounters thermal_;
+  double frequency_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemSource> makeWindowsSystem() { return std::make_unique<WindowsSystem>(); }
+
+}  // namespace senscope::windows_monitor

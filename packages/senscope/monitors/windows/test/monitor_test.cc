@@ -1,0 +1,389 @@
+// The Windows library's monitor over recorded system answers: loads and
+// rates over their windows, the first pass, devices that come and go, names,
+// the power and thermal readings in units, and the details text.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "monitor.h"
+#include "power_status.h"
+#include "recorded_system.h"
+
+namespace senscope::windows_monitor {
+namespace {
+
+using Readings = std::map<std::string, double>;
+using Document = std::map<std::string, Readings>;
+
+// One status pass as the addon makes it: the count, then per device a
+// refresh, its name and every kind of every index.
+Document pass(Monitor& monitor) {
+  Document document;
+  const int count = monitor.beginPass();
+  for (int i = 0; i < count; ++i) {
+    Device* device = monitor.device(i);
+    if (!device) continue;
+    device->refresh();
+    Readings& readings = document[device->name()];
+    for (std::int32_t index = 0; index < kReadingIndices; ++index) {
+      for (std::int32_t kind = 1; kind <= 8; ++kind) {
+        ReadingRecord record{};
+        if (device->reading(kind, index, record)) readings[record.label] = record.value;
+      }
+    }
+  }
+  return document;
+}
+
+std::set<std::string> keys(const Document& document) {
+  std::set<std::string> all;
+  for (const auto& [device, readings] : document) {
+    for (const auto& [label, value] : readings) all.insert(device + "/" + label);
+  }
+  return all;
+}
+
+InterfaceRow interface(std::uint64_t id, const std::string& alias, std::uint64_t received = 0, std::uint64_t sent = 0) {
+  InterfaceRow row;
+  row.id = id;
+  row.alias = alias;
+  row.up = true;
+  row.receivedBytes = received;
+  row.sentBytes = sent;
+  return row;
+}
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Monitor> open() { return std::make_unique<Monitor>(std::make_unique<RecordedSystem>(answers)); }
+  void setTimes(std::vector<ProcessorTimes> times) { answers.processorTimes.value = std::move(times); }
+
+  RecordedAnswers answers;
+};
+
+TEST_F(MonitorTest, LoadsAreIdleOutOfKernelPlusUserOverTheTimeSinceOpen) {
+  // 100 ns units; kernel time includes idle. Core 0 is 75% busy over the
+  // half second, core 1 idle.
+  setTimes({{10'000'000, 15'000'000, 5'000'000}, {10'000'000, 15'000'000, 5'000'000}});
+  auto monitor = open();
+  answers.time += 0.5;
+  setTimes({{11'250'000, 17'000'000, 8'000'000}, {15'000'000, 20'000'000, 5'000'000}});
+  const Readings cpu = pass(*monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+  EXPECT_DOUBLE_EQ(cpu.at("Core 0 Load"), 75.0);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 1 Load"), 0.0);
+  EXPECT_DOUBLE_EQ(cpu.at("Total Load"), 37.5);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 0 Clock"), 2112);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 1 Clock"), 1900);
+  EXPECT_EQ(cpu.size(), 5u);
+}
+
+TEST_F(MonitorTest, TheFirstPassHasEveryReadingOfLaterPassesWithLoadsSinceBootAndRatesOfZero) {
+  setTimes({{10'000'000, 15'000'000, 5'000'000}, {18'000'000, 19'000'000, 1'000'000}});
+  answers.interfaces.value = {interface(7, "Ethernet", 5'000'000, 1'000'000)};
+  answers.drives[0] = {DiskCounters{1000, 2000, 30, 40}, {}};
+  auto monitor = open();
+  const Document first = pass(*monitor);  // no time has passed since open
+  const Readings& cpu = first.at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+  EXPECT_DOUBLE_EQ(cpu.at("Core 0 Load"), 50.0);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 1 Load"), 10.0);
+  EXPECT_DOUBLE_EQ(cpu.at("Total Load"), 30.0);
+  EXPECT_EQ(first.at("Network Ethernet"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
+  EXPECT_EQ(first.at("Disk 0"), (Readings{{"Read Rate", 0.0}, {"Write Rate", 0.0}, {"Busy", 0.0}}));
+
+  answers.time += 0.25;
+  setTimes({{11'000'000, 17'000'000, 5'000'000}, {19'000'000, 20'000'000, 2'000'000}});
+  answers.interfaces.value = {interface(7, "Ethernet", 7'500'000, 1'000'000)};
+  answers.drives[0] = {DiskCounters{1000, 2000, 30 + 1'000'000, 40 + 2'500'000}, {}};
+  const Document second = pass(*monitor);
+  EXPECT_EQ(keys(first), keys(second));
+  EXPECT_DOUBLE_EQ(second.at("Network Ethernet").at("Receive Rate"), 10.0);
+  EXPECT_DOUBLE_EQ(second.at("Disk 0").at("Busy"), 60.0);
+}
+
+TEST_F(MonitorTest, AWindowOfAFewClockTicksGivesTheLoadSinceBootNotZeroOrAHundred) {
+  setTimes({{10'000'000, 15'000'000, 5'000'000}, {18'000'000, 19'000'000, 1'000'000}});
+  auto monitor = open();
+  // 20 ms later: one tick each, core 0 busy through it, core 1 idle.
+  answers.time += 0.02;
+  setTimes({{10'000'000, 15'100'000, 5'100'000}, {18'200'000, 19'200'000, 1'000'000}});
+  const Readings cpu = pass(*monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+  EXPECT_NEAR(cpu.at("Core 0 Load"), 100.0 * (1 - 10.0 / 20.2), 1e-9);
+  EXPECT_NEAR(cpu.at("Core 1 Load"), 100.0 * (1 - 18.2 / 20.2), 1e-9);
+}
+
+// Counters that move with time: 10 MB/s received and a fully busy core in
+// the first half of every second, nothing in the second half.
+struct Pattern {
+  static constexpr double kStart = 100.0;
+  static double busySeconds(double t) {
+    const double elapsed = t - kStart;
+    const double whole = static_cast<int>(elapsed);
+    return whole * 0.5 + std::min(elapsed - whole, 0.5);
+  }
+  static void apply(RecordedAnswers& answers, double t) {
+    answers.time = t;
+    const auto busy = static_cast<std::uint64_t>(busySeconds(t) * 1e7);
+    const auto all = static_cast<std::uint64_t>((t - kStart) * 1e7);
+    answers.processorTimes.value = {{all - busy, all - busy, busy}};
+    answers.interfaces.value = {interface(1, "eth0", static_cast<std::uint64_t>(busySeconds(t) * 10e6))};
+  }
+};
+
+TEST_F(MonitorTest, TwoCallersAtDifferentRatesSeeTheSameFiguresOverTheLastSecond) {
+  answers.processorClocks = Reply<std::vector<double>>::failed("not found in powrprof.dll");
+  Pattern::apply(answers, Pattern::kStart);
+  RecordedAnswers other = answers;
+  auto slow = open();  // refreshed once a second
+  auto both = std::make_unique<Monitor>(std::make_unique<RecordedSystem>(other));  // and every 1/8 s
+  Document slowDocument, bothDocument;
+  for (int step = 1; step <= 24; ++step) {
+    const double t = Pattern::kStart + step * 0.125;
+    Pattern::apply(other, t);
+    bothDocument = pass(*both);
+    if (step % 8 == 0) {
+      Pattern::apply(answers, t);
+      slowDocument = pass(*slow);
+    }
+  }
+  // At 3 s: over [2 s, 3 s], half busy; the last eighth alone was idle.
+  for (const Document* document : {&slowDocument, &bothDocument}) {
+    EXPECT_DOUBLE_EQ(document->at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz").at("Total Load"), 50.0);
+    EXPECT_DOUBLE_EQ(document->at("Network eth0").at("Receive Rate"), 5.0);
+  }
+}
+
+TEST_F(MonitorTest, ACounterThatStepsBackStartsItsWindowAgain) {
+  answers.interfaces.value = {interface(1, "eth0", 50'000'000, 9'000'000)};
+  auto monitor = open();
+  answers.time += 0.5;
+  answers.interfaces.value = {interface(1, "eth0", 1'000, 9'000'000)};  // the driver was reset
+  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
+  answers.time += 0.5;
+  answers.interfaces.value = {interface(1, "eth0", 1'001'000, 9'500'000)};
+  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 2.0}, {"Send Rate", 1.0}}));
+}
+
+TEST_F(MonitorTest, InterfacesThatAreUpCountLoopbackDownAndFilterLayersDoNot) {
+  InterfaceRow loopback = interface(1, "Loopback Pseudo-Interface 1");
+  loopback.loopback = true;
+  InterfaceRow down = interface(2, "Ethernet 2");
+  down.up = false;
+  InterfaceRow filter = interface(3, "Ethernet-WFP Native MAC Layer LightWeight Filter-0000");
+  filter.filter = true;
+  answers.interfaces.value = {loopback, down, filter, interface(4, "Ethernet"), interface(5, "Ethernet")};
+  auto monitor = open();
+  std::set<std::string> names;
+  for (const auto& [name, readings] : pass(*monitor)) {
+    if (name.rfind("Network", 0) == 0) names.insert(name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Network Ethernet", "Network Ethernet 2"}));
+}
+
+TEST_F(MonitorTest, DevicesThatComeAndGoAreFoundByTheNextRescanAndKeepTheirNames) {
+  answers.interfaces.value = {interface(4, "Ethernet", 1'000'000), interface(5, "Ethernet", 0)};
+  auto monitor = open();
+  EXPECT_EQ(monitor->beginPass(), 5);  // CPU, memory, mains, two interfaces
+
+  // An interface and a drive arrive; the rescan a second after the last finds them.
+  answers.interfaces.value->push_back(interface(6, "Wi-Fi", 0));
+  answers.drives[1] = {DiskCounters{}, {}};
+  answers.time += 0.5;
+  EXPECT_EQ(monitor->beginPass(), 5);
+  answers.time += 0.5;
+  Document document = pass(*monitor);
+  EXPECT_EQ(document.count("Disk 1"), 1u);
+  EXPECT_EQ(document.at("Network Wi-Fi"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
+
+  // The first Ethernet leaves: gone from the document, and the second keeps
+  // its name rather than taking the first one's.
+  answers.interfaces.value->erase(answers.interfaces.value->begin());
+  answers.time += 1.0;
+  document = pass(*monitor);
+  EXPECT_EQ(document.count("Network Ethernet"), 0u);
+  EXPECT_EQ(document.count("Network Ethernet 2"), 1u);
+  EXPECT_EQ(document.size(), 6u);
+}
+
+TEST_F(MonitorTest, APassKeepsTheDeviceListItBeganWithWhileAnotherPassRescans) {
+  answers.interfaces.value = {interface(4, "Ethernet")};
+  auto monitor = open();
+  const int count = monitor->beginPass();
+  ASSERT_EQ(monitor->device(count - 1)->name(), "Network Ethernet");
+
+  // Another thread's pass rescans and finds a drive, which comes before the
+  // interfaces in its list.
+  answers.drives[0] = {DiskCounters{}, {}};
+  answers.time += 1.0;
+  std::string atSameIndexThere;
+  std::thread other([&] {
+    EXPECT_EQ(monitor->beginPass(), count + 1);
+    atSameIndexThere = monitor->device(count - 1)->name();
+  });
+  other.join();
+  EXPECT_EQ(atSameIndexThere, "Disk 0");
+  EXPECT_EQ(monitor->device(count - 1)->name(), "Network Ethernet");
+  EXPECT_EQ(monitor->device(count), nullptr);
+  EXPECT_EQ(monitor->beginPass(), count + 1);  // this thread's next pass sees it too
+}
+
+TEST_F(MonitorTest, OldListsAreFreedByTrimAndAThreadOnOneMovesOnToTheLatest) {
+  auto monitor = open();
+  const int first = monitor->beginPass();
+  std::thread other([&] { EXPECT_EQ(monitor->beginPass(), first); });  // keeps the first list
+  other.join();
+  // A list per change: an interface that comes and goes, many times.
+  for (int change = 0; change < 40; ++change) {
+    if (change % 2 == 0) answers.interfaces.value = {interface(9, "usb0")};
+    else answers.interfaces.value->clear();
+    answers.time += 1.0;
+    monitor->beginPass();
+    if (monitor->wantsTrim()) monitor->trim();
+  }
+  EXPECT_FALSE(monitor->wantsTrim());
+  answers.interfaces.value = {interface(9, "usb0")};
+  answers.time += 1.0;
+  const int latest = monitor->beginPass();
+  ASSERT_EQ(latest, first + 1);
+  // The first list is gone: the other thread now sees the latest one.
+  std::thread after([&] { EXPECT_EQ(monitor->device(first)->name(), "Network usb0"); });
+  after.join();
+}
+
+TEST_F(MonitorTest, OnePassAsksForTheInterfaceTableOnceHoweverManyInterfacesThereAre) {
+  for (std::uint64_t id = 1; id <= 50; ++id) answers.interfaces.value->push_back(interface(id, "veth" + std::to_string(id)));
+  auto monitor = open();
+  answers.time += 0.5;
+  const int before = answers.asked["interfaces"];
+  EXPECT_EQ(pass(*monitor).size(), 53u);
+  EXPECT_EQ(answers.asked["interfaces"] - before, 1);
+}
+
+TEST_F(MonitorTest, DisksGiveRatesAndBusyFromTheirPerformanceCountersAndSayWhyOthersAreMissing) {
+  // Recorded from a Windows 10 laptop's NVMe drive, half a second apart.
+  answers.drives[0] = {DiskCounters{41'259'915'264, 98'517'248'000, 1'913'284'920'512, 132'470'187'410'000'000}, {}};
+  answers.drives[1] = Reply<DiskCounters>::failed("IOCTL_DISK_PERFORMANCE failed, error 50");
+  auto monitor = open();
+  answers.time += 0.5;
+  answers.drives[0] = {DiskCounters{41'259'915'264 + 25'000'000, 98'517'248'000 + 5'000'000,
+                                    1'913'284'920'512 + 3'750'000, 132'470'187'410'000'000 + 5'000'000},
+                       {}};
+  const Document document = pass(*monitor);
+  EXPECT_EQ(document.at("Disk 0"), (Readings{{"Read Rate", 50.0}, {"Write Rate", 10.0}, {"Busy", 25.0}}));
+  EXPECT_EQ(document.count("Disk 1"), 0u);
+  EXPECT_NE(monitor->details().find("Sources not found:\n"), std::string::npos);
+  EXPECT_NE(monitor->details().find("  \\\\.\\PhysicalDrive1 (IOCTL_DISK_PERFORMANCE failed, error 50)\n"),
+            std::string::npos)
+      << monitor->details();
+  EXPECT_NE(monitor->details().find("  IOCTL_DISK_PERFORMANCE: disks 0\n"), std::string::npos);
+}
+
+TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
+  answers.thermalZones = {std::vector<ThermalZone>{{"\\_TZ.CPUZ", 323.15}, {"\\_TZ.THRM", 300.65}}, {}};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Thermal Zones"),
+            (Readings{{"CPUZ Temperature", 50.0}, {"THRM Temperature", 27.5}}));
+  EXPECT_NE(monitor->details().find("\\Thermal Zone Information counters: 2 thermal zones"), std::string::npos);
+}
+
+TEST_F(MonitorTest, MemoryInGigabytesOf2To30BytesAndPercent) {
+  answers.memory.value = MemoryStatus{16ull << 30, 4ull << 30};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Memory"), (Readings{{"Total Memory", 16.0}, {"Used Memory", 12.0},
+                                                   {"Available Memory", 4.0}, {"Memory Load", 75.0}}));
+}
+
+using Maybe = std::optional<double>;
+PowerStatus status(std::optional<bool> ac, bool present, std::optional<bool> charging = std::nullopt,
+                   Maybe percent = std::nullopt, Maybe remaining = std::nullopt, Maybe full = std::nullopt,
+                   Maybe power = std::nullopt) {
+  return PowerStatus{ac, present, charging, percent, remaining, full, power};
+}
+
+TEST(PowerStatus, TheAnswersOfTheSystemInUnits) {
+  const std::uint32_t unknownRate = 0x80000000;
+  struct Case {
+    const char* what;
+    PowerAnswer answer;
+    PowerStatus expected;
+  };
+  const Case cases[] = {
+      {"no battery", {1, 128, 255, BatteryState{}}, status(true, false)},
+      {"no battery state, flags only", {0, 8, 64, std::nullopt}, status(false, true, true, 64.0)},
+      {"charging", {1, 8, 50, BatteryState{true, true, 50'000, 25'000, 15'000}}, status(true, true, true, 50.0, 25.0, 50.0, 15.0)},
+      {"discharging: the rate is negative",
+       {0, 0, 80, BatteryState{true, false, 40'000, 32'000, static_cast<std::uint32_t>(-12'000)}},
+       status(false, true, false, 80.0, 32.0, 40.0, 12.0)},
+      {"no capacity and an unknown rate (wine's energy_* supplies)",
+       {1, 1, 100, BatteryState{true, false, 0, 0, unknownRate}}, status(true, true, false, 100.0)},
+      {"percent unknown: from the capacities", {255, 1, 255, BatteryState{true, false, 60'000, 15'000, unknownRate}},
+       status(std::nullopt, true, false, 25.0, 15.0, 60.0)},
+  };
+  for (const Case& c : cases) {
+    const PowerStatus s = interpretPower(c.answer);
+    const PowerStatus& e = c.expected;
+    EXPECT_EQ(s.acOnline, e.acOnline) << c.what;
+    EXPECT_EQ(s.batteryPresent, e.batteryPresent) << c.what;
+    EXPECT_EQ(s.charging, e.charging) << c.what;
+    EXPECT_EQ(s.chargePercent, e.chargePercent) << c.what;
+    EXPECT_EQ(s.remainingWh, e.remainingWh) << c.what;
+    EXPECT_EQ(s.fullWh, e.fullWh) << c.what;
+    EXPECT_EQ(s.powerW, e.powerW) << c.what;
+  }
+}
+
+TEST_F(MonitorTest, TheBatteryAndTheMainsUnderTheLinuxLibrarysNames) {
+  answers.power = {PowerAnswer{0, 0, 80, BatteryState{true, false, 40'000, 32'000, static_cast<std::uint32_t>(-12'000)}},
+                   {}};
+  auto monitor = open();
+  const Document document = pass(*monitor);
+  EXPECT_EQ(document.at("Power Supply AC"), (Readings{{"Online", 0.0}}));
+  EXPECT_EQ(document.at("Battery 0"), (Readings{{"Charging", 0.0}, {"Charge Level", 80.0}, {"Remaining Energy", 32.0},
+                                                {"Full Charge Energy", 40.0}, {"Power", 12.0}}));
+}
+
+TEST_F(MonitorTest, DetailsNameTheSystemTheDevicesAndTheSourcesFoundAndNot) {
+  answers.processorClocks = Reply<std::vector<double>>::failed("not found in powrprof.dll");
+  auto monitor = open();
+  EXPECT_EQ(monitor->details(),
+            "Windows sensors from system interfaces\n"
+            "Windows: 10.0.19045 (Windows 10 Pro 22H2)\n"
+            "CPU: Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz\n"
+            "Devices: 3\n"
+            "  Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz (3 readings)\n"
+            "  Memory (4 readings)\n"
+            "  Power Supply AC (1 readings)\n"
+            "Sources found:\n"
+            "  NtQuerySystemInformation: load of 2 processors\n"
+            "  GlobalMemoryStatusEx: memory, 15.9 GB\n"
+            "Sources not found:\n"
+            "  CallNtPowerInformation (not found in powrprof.dll)\n"
+            "  \\Thermal Zone Information counters (counter not found)\n"
+            "  GetSystemPowerStatus (no battery)\n"
+            "  \\\\.\\PhysicalDrive0 to 31 (no drive opens)\n"
+            "  GetIfTable2 (no interface up but loopback)\n");
+}
+
+TEST_F(MonitorTest, NamesAreValidUtf8AndNeverOnesAStatusPassScreensOut) {
+  answers.facts.processorName = "Drive: a CPU";
+  answers.interfaces.value = {interface(1, "e\xff" "1"), interface(2, "e\xfe" "1")};
+  auto monitor = open();
+  const Document document = pass(*monitor);
+  EXPECT_EQ(document.count("Sensors Drive: a CPU"), 1u);
+  EXPECT_EQ(document.count("Network e1"), 1u);
+  EXPECT_EQ(document.count("Network e1 2"), 1u);
+}
+
+TEST_F(MonitorTest, ASourceThatFailsAfterOpenKeepsItsLastValues) {
+  auto monitor = open();
+  answers.time += 0.5;
+  const Readings before = pass(*monitor).at("Memory");
+  answers.memory = Reply<MemoryStatus>::failed("error 5");
+  answers.time += 0.5;
+  EXPECT_EQ(pass(*monitor).at("Memory"), before);
+}
+
+}  // namespace
+}  // namespace senscope::windows_monitor

@@ -1,0 +1,59 @@
+#pragma once
+// A system whose answers a test sets: recorded from real machines where the
+// numbers matter, changed between refreshes to make counters move and
+// devices come and go. Counts how often each question was asked.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "system_source.h"
+
+namespace senscope::windows_monitor {
+
+struct RecordedAnswers {
+  double time = 100.0;
+  SystemFacts facts{"10.0.19045 (Windows 10 Pro 22H2)", "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz"};
+  Reply<std::vector<ProcessorTimes>> processorTimes{std::vector<ProcessorTimes>{{100, 200, 50}, {100, 200, 50}}, {}};
+  Reply<std::vector<double>> processorClocks{std::vector<double>{2112, 1900}, {}};
+  Reply<MemoryStatus> memory{MemoryStatus{17055997952, 6815744000}, {}};
+  Reply<std::vector<InterfaceRow>> interfaces{std::vector<InterfaceRow>{}, {}};
+  std::map<int, Reply<DiskCounters>> drives;
+  Reply<PowerAnswer> power{PowerAnswer{1, 128, 255, std::nullopt}, {}};
+  Reply<std::vector<ThermalZone>> thermalZones = Reply<std::vector<ThermalZone>>::failed("counter not found");
+  std::map<std::string, int> asked;
+};
+
+class RecordedSystem : public SystemSource {
+ public:
+  explicit RecordedSystem(RecordedAnswers& answers) : a_(answers) {}
+
+  double monotonicSeconds() override { return a_.time; }
+  SystemFacts facts() override { return a_.facts; }
+  Reply<std::vector<ProcessorTimes>> processorTimes() override { return ask("processorTimes", a_.processorTimes); }
+  Reply<std::vector<double>> processorClocks(std::size_t) override { return ask("processorClocks", a_.processorClocks); }
+  Reply<MemoryStatus> memory() override { return ask("memory", a_.memory); }
+  Reply<std::vector<InterfaceRow>> interfaces() override { return ask("interfaces", a_.interfaces); }
+  std::vector<DriveProbe> probeDrives() override {
+    ++a_.asked["probeDrives"];
+    std::vector<DriveProbe> probes;
+    for (const auto& [number, counters] : a_.drives) probes.push_back({number, counters});
+    return probes;
+  }
+  Reply<DiskCounters> diskCounters(int drive) override {
+    ++a_.asked["diskCounters"];
+    auto it = a_.drives.find(drive);
+    return it == a_.drives.end() ? Reply<DiskCounters>::failed("gone") : it->second;
+  }
+  Reply<PowerAnswer> power() override { return ask("power", a_.power); }
+  Reply<std::vector<ThermalZone>> thermalZones() override { return ask("thermalZones", a_.thermalZones); }
+
+ private:
+  template <typename T>
+  T ask(const char* what, const T& answer) {
+    ++a_.asked[what];
+    return answer;
+  }
+  RecordedAnswers& a_;
+};
+
+}  // namespace senscope::windows_monitor

@@ -1,0 +1,31 @@
+'use strict';
+// Runs in Windows node.exe under wine: opens the shipped Windows library,
+// and takes two status documents a little over a second apart, each right
+// after reading the Linux counters it should agree with (wine shows Linux
+// files under Z:). Prints one JSON line: { first, second, reference }.
+const fs = require('fs');
+const path = require('path');
+const { senscope } = require(process.argv[2]);
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const linuxFile = (file) => fs.readFileSync(`Z:${file.replace(/\//g, '\\')}`, 'utf8');
+const counters = () => ({ time: performance.now(), stat: linuxFile('/proc/stat'), netDev: linuxFile('/proc/net/dev') });
+
+(async () => {
+  const monitor = new senscope();
+  const previous = process.cwd();
+  process.chdir(path.join(process.argv[2], 'prebuilds', 'win32-x64', 'monitors', 'windows'));
+  const opened = await monitor.init(0x80040);
+  process.chdir(previous);
+  if (!opened) throw new Error('init of the Windows library resolved false');
+  const before = counters();
+  const first = JSON.parse(await monitor.status());
+  await sleep(1100);
+  const after = counters();
+  const second = JSON.parse(await monitor.status());
+  monitor.deInit();
+  process.stdout.write(`${JSON.stringify({ first, second, reference: { before, after, meminfo: linuxFile('/proc/meminfo') } })}\n`);
+})().catch((error) => {
+  process.stderr.write(`${error.stack}\n`);
+  process.exitCode = 1;
+});
