@@ -73,21 +73,7 @@ async function main(argv, { out = process.stdout, err = process.stderr, environm
     out.write(`senscope ${version}\n`);
     return 0;
   }
-  if (options.command === 'serve') {
-    // A library file under another name on Windows: serve runs in a child
-    // against the staged copy, as the other commands do. Anything else that
-    // is wrong with the library, serve reports while it keeps serving.
-    if (process.platform === 'win32' && (options.library !== undefined || environment.SENSCOPE_LIBRARY)) {
-      let location = null;
-      try {
-        location = locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY });
-      } catch (error) {
-        if (!(error instanceof LocationError)) throw error;
-      }
-      if (location && location.staged) return runStaged(options, location, { out, err, environment });
-    }
-    return serve(options, { out, err, environment });
-  }
+  if (options.command === 'serve') return serve(options, { out, err, environment });
   try {
     return await run(options, { out, err, environment });
   } catch (error) {

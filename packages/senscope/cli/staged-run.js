@@ -18,7 +18,6 @@ function argumentsOf(options, folder) {
   for (const device of options.devices || []) args.push('--device', device);
   if (options.command !== 'details') args.push('--interval', String(options.interval));
   if (options.count) args.push('--count', String(options.count));
-  if (options.command === 'serve') args.push('--host', options.host, '--port', String(options.port));
   return [...args, '--library', folder];
 }
 
