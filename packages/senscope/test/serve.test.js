@@ -246,7 +246,8 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
   } finally {
     await staged.stop();
   }
-  assert.deepEqual(stagings(), []);
+  // (On Windows stop() ends the process at once, before its exit handlers.)
+  if (process.platform !== 'win32') assert.deepEqual(stagings(), []);
   assert.doesNotMatch(staged.output().stderr, /MaxListeners/);
 
   // A library that turns up later is opened at a retry, found by the relative

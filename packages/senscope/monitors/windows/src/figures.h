@@ -7,7 +7,7 @@
 namespace senscope::windows_monitor {
 
 inline constexpr double kMegabyte = 1e6;
-inline constexpr double kGigabyte = 1024.0 * 1024.0 * 1024.0;  // GB are 2^30 bytes
+inline constexpr double kGigabyte = 1024.0 * 1024.0 * 1024.0;  // GiB: 2^30 bytes
 
 // MB/s from two readings of a byte counter `seconds` apart.
 inline double megabytesPerSecond(std::uint64_t from, std::uint64_t to, double seconds) {

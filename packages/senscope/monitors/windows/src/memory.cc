@@ -1,4 +1,4 @@
-// Physical memory: total, used and available in GB (2^30 bytes), and the
+// Physical memory: total, used and available in GiB (2^30 bytes), and the
 // used share in percent.
 #include <cstdio>
 #include <memory>
@@ -13,9 +13,9 @@ namespace {
 class MemoryDevice : public Device {
  public:
   explicit MemoryDevice(SystemSource& system) : Device("memory", "Memory"), system_(system) {
-    total_ = add(kOther, "Total Memory", "GB");
-    used_ = add(kOther, "Used Memory", "GB");
-    available_ = add(kOther, "Available Memory", "GB");
+    total_ = add(kOther, "Total Memory", "GiB");
+    used_ = add(kOther, "Used Memory", "GiB");
+    available_ = add(kOther, "Available Memory", "GiB");
     load_ = add(kLoad, "Memory Load", "%");
   }
 
@@ -53,7 +53,7 @@ class MemorySource : public Source {
       return;
     }
     char size[48];
-    std::snprintf(size, sizeof size, "memory, %.1f GB", status.value->totalBytes / kGigabyte);
+    std::snprintf(size, sizeof size, "memory, %.1f GiB", status.value->totalBytes / kGigabyte);
     findings_.foundIn("GlobalMemoryStatusEx", size);
     devices.push_back(std::make_shared<MemoryDevice>(system_));
   }

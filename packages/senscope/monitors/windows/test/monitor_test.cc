@@ -357,7 +357,7 @@ TEST_F(MonitorTest, DetailsNameTheSystemTheDevicesAndTheSourcesFoundAndNot) {
             "  Power Supply AC (1 readings)\n"
             "Sources found:\n"
             "  NtQuerySystemInformation: load of 2 processors\n"
-            "  GlobalMemoryStatusEx: memory, 15.9 GB\n"
+            "  GlobalMemoryStatusEx: memory, 15.9 GiB\n"
             "Sources not found:\n"
             "  CallNtPowerInformation (not found in powrprof.dll)\n"
             "  \\Thermal Zone Information counters (counter not found)\n"
