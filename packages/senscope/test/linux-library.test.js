@@ -5,13 +5,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { inChild } = require('./support/child');
 const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree } = require('./support/linux');
 
 // In a child whose current directory holds the library: init, then one
 // status pass per step; before a step's pass, the files of its overlay tree
 // are copied over the root. Returns { inited, details, documents }.
-function runLibrary(root, steps, extraEnv = {}) {
+function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
   return inChild(async ({ senscope }, { libraryDir, root, steps }) => {
     const fs = require('fs');
     process.chdir(libraryDir);
@@ -25,7 +26,7 @@ function runLibrary(root, steps, extraEnv = {}) {
     }
     monitor.deInit();
     return { inited, details, documents };
-  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps } });
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps }, timeout });
 }
 
 // The fixture machine as every refresh shows it, loads and rates aside.
@@ -69,6 +70,31 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
   assert.deepEqual(second, expected);
   // No file moved on, and no time passed: the last loads and rates stand.
   assert.deepEqual(third, expected);
+});
+
+test('loads of the first pass measure from open: the counters open saw are their start', linuxOnly, async () => {
+  // The tree moves on between open and the first pass; without a sample
+  // taken at open, that pass would have nothing to measure against.
+  const root = copyTree('linux-machine');
+  const { documents } = await runLibrary(root, [path.join(fixturesDir, 'linux-machine-later')]);
+  const cpu = documents[0]['Test CPU 3000'];
+  assert.deepEqual([cpu['Total Load'], cpu['Core 0 Load'], cpu['Core 1 Load']], [40, 60, 15]);
+});
+
+test('a FIFO in place of sensor files holds neither open nor a pass', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const chip = path.join(root, 'sys', 'class', 'hwmon', 'hwmon0');
+  for (const file of ['name', 'temp1_input', 'in0_label']) {
+    fs.rmSync(path.join(chip, file));
+    execFileSync('mkfifo', [path.join(chip, file)]);
+  }
+  // A blocking open of a FIFO waits for a writer that never comes: the
+  // child would be killed at the timeout and the case fail.
+  const { documents } = await runLibrary(root, [null, null], {}, { timeout: 30000 });
+  const chipDoc = documents[1].hwmon0;
+  assert.ok(chipDoc, `the chip, named by its folder: ${Object.keys(documents[1])}`);
+  assert.equal(chipDoc['SYSTIN Temperature'], undefined);
+  assert.equal(chipDoc['Voltage 0'], 1.104);
 });
 
 test('the document text keeps the screened-looking hwmon name apart and orders keys by byte', linuxOnly, async () => {

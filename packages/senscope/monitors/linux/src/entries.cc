@@ -85,8 +85,8 @@ MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t siz
   if (!area || size <= 0) return;
   std::shared_lock<std::shared_mutex> inside(stateLock);
   const Device* d = state ? state->registry->device(device) : nullptr;
-  const std::string_view name =
-      clipUtf8(d ? std::string_view(d->name()) : std::string_view(), static_cast<std::size_t>(size) - 1);
+  // No device (a closed library, an index out of range): the empty name.
+  const std::string_view name = d ? clipUtf8(d->name(), static_cast<std::size_t>(size) - 1) : std::string_view("");
   std::memcpy(area, name.data(), name.size());
   area[name.size()] = '\0';
 }
