@@ -44,12 +44,30 @@ const machine = (later) => ({
   },
   'nvme Example SSD 1TB': { 'Temperature 1': 35.85, 'Temperature 2': 40 },
   'Sensors Drive: external': { 'Temperature 1': 30 },
-  'Thermal Zones': { 'acpitz Temperature': 27.8 },
-  'Battery BAT0': { Charging: 'Yes', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
+  'Thermal Zones': { 'acpitz 0 Temperature': 27.8 },
+  'Battery BAT0': { Charging: 'Yes', 'Fully Charged': 'No', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
   'Power Supply AC': { Online: 'Yes' },
-  'Disk sda': null,
-  'Network eth0': null,
+  'Disk sda': {},
+  'Network eth0': {},
 });
+
+// The rates of a document, whose clock is the monotonic one and so not the
+// tree's: each pair of them stands in the ratio of the counters' changes.
+function ratesOf(doc) {
+  const disk = doc['Disk sda'];
+  const net = doc['Network eth0'];
+  return { disk, net, values: [disk['Read Rate'], disk['Write Rate'], disk.Busy, net['Receive Rate'], net['Send Rate']] };
+}
+function assertRatesInRatio(doc) {
+  const { disk, net, values } = ratesOf(doc);
+  for (const value of values) assert.ok(value > 0, `${value} in ${JSON.stringify({ disk, net })}`);
+  // sda 4000 sectors read, 2000 written, 500 ms busy; eth0 3 MB in, 0.5 MB out.
+  const near = (a, b) => Math.abs(a - b) <= 1e-9 * Math.abs(b);
+  assert.ok(near(disk['Read Rate'] / disk['Write Rate'], 2));
+  // Busy is kept within 100%: the window here is far shorter than 0.5 s.
+  assert.ok(near(disk.Busy, Math.min(100, disk['Read Rate'] * 50 / 2.048)));
+  assert.ok(near(net['Receive Rate'] / net['Send Rate'], 6));
+}
 
 test('the fixture machine, before and after a second sample', linuxOnly, async () => {
   const root = copyTree('linux-machine');
@@ -58,18 +76,26 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
   assert.equal(inited, true);
   const [first, second, third] = documents;
 
-  // The first pass follows open at once: no time has passed for loads and rates.
-  assert.deepEqual(first, machine(false));
+  // The first pass follows open at once, and no counter moved between: loads
+  // since boot (CPU 1500 of 9600 jiffies busy, core 0 800 of 4850, core 1
+  // 700 of 4750), rates of zero. Every key is there from the first pass on.
+  const expected = machine(false);
+  Object.assign(expected['Test CPU 3000'], { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 });
+  expected['Disk sda'] = { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 };
+  expected['Network eth0'] = { 'Receive Rate': 0, 'Send Rate': 0 };
+  assert.deepEqual(first, expected);
+
   // The later tree: CPU 180 of 450 jiffies busy (core 0 150 of 250, core 1
-  // 30 of 200); sda 4000 sectors read, 2000 written, 500 ms busy; eth0
-  // 3 MB in, 0.5 MB out; all over 2 s of uptime.
-  const expected = machine(true);
-  Object.assign(expected['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
-  expected['Disk sda'] = { 'Read Rate': 1.024, 'Write Rate': 0.512, Busy: 25 };
-  expected['Network eth0'] = { 'Receive Rate': 1.5, 'Send Rate': 0.25 };
-  assert.deepEqual(second, expected);
-  // No file moved on, and no time passed: the last loads and rates stand.
-  assert.deepEqual(third, expected);
+  // 30 of 200), over the window since open.
+  for (const doc of [second, third]) {
+    const rest = structuredClone(doc);
+    assertRatesInRatio(rest);
+    const laterMachine = machine(true);
+    Object.assign(laterMachine['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
+    laterMachine['Disk sda'] = rest['Disk sda'];
+    laterMachine['Network eth0'] = rest['Network eth0'];
+    assert.deepEqual(rest, laterMachine);
+  }
 });
 
 test('loads of the first pass measure from open: the counters open saw are their start', linuxOnly, async () => {
@@ -127,7 +153,7 @@ test('passes of several instances at once, while the tree changes under them', l
     for (const [device, readings] of Object.entries(doc)) {
       for (const [label, value] of Object.entries(readings || {})) {
         const known = [before[device] && before[device][label], after[device] && after[device][label]];
-        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number');
+        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
         else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
       }
     }
@@ -139,7 +165,7 @@ test('details: the machine and the sources found and not found', linuxOnly, asyn
   for (const line of [
     'Kernel: Linux 6.1.0-test',
     'CPU: Test CPU 3000, 2 logical processors',
-    'Memory: 16.0 GB',
+    'Memory: 16.0 GiB',
     '  /proc/stat: load of 2 processors',
     '  cpufreq: clock of 1 processors',
     '  /proc/cpuinfo: clock of 1 processors',
@@ -157,7 +183,8 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   fs.mkdirSync(path.join(root, 'proc'));
   fs.copyFileSync(path.join(fixturesDir, 'linux-machine', 'proc', 'stat'), path.join(root, 'proc', 'stat'));
   const { documents, details } = await runLibrary(root, [null]);
-  assert.deepEqual(documents, [{ CPU: null }]);
+  // Loads since boot: no counter moved since open.
+  assert.deepEqual(documents, [{ CPU: { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 } }]);
   for (const missing of ['/proc/cpuinfo (CPU model and clock)', '/proc/meminfo (memory)',
     '/sys/class/hwmon (hwmon chips)', '/sys/class/thermal (thermal zones)',
     '/sys/class/power_supply (batteries and power supplies)', '/proc/diskstats (disks)',
@@ -193,7 +220,7 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
   // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
   assert.deepEqual(documents[1], {
     'Test CPU 3000': null, Memory: null, nct6775: null, 'nvme Example SSD 1TB': null,
-    'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No' },
+    'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No', 'Fully Charged': 'No' },
     'Power Supply AC': null, 'Disk sda': null, 'Network eth0': null,
   });
 
