@@ -7,7 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { inChild } = require('./support/child');
-const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree } = require('./support/linux');
+const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree, scratchFolder } = require('./support/linux');
 
 // In a child whose current directory holds the library: init, then one
 // status pass per step; before a step's pass, the files of its overlay tree
@@ -235,4 +235,147 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
       for (const value of Object.values(device || {})) assert.ok(['number', 'string'].includes(typeof value));
     }
   }
+});
+
+// In a child whose current directory holds the library, with SENSCOPE_ROOT
+// at a fresh scratch folder: `body` gets the context, its args, and the
+// fake-tree helpers to build that folder's tree.
+function withFakeTree(body, args = {}, { timeout } = {}) {
+  const root = scratchFolder();
+  return inChild(async (context, all) => {
+    process.chdir(all.libraryDir);
+    return (eval(`(${all.body})`))(context, { ...all.args, root: all.root, ...require(all.fakeTree) });
+  }, {
+    variant: 'none', env: { SENSCOPE_ROOT: root }, timeout,
+    args: { libraryDir: linuxLibraryDir, root, args, body: body.toString(), fakeTree: require.resolve('./support/fake_tree') },
+  });
+}
+
+test('two callers at any rates, and inits of a third, see loads and rates over windows of their own', linuxOnly, async () => {
+  // Every processor busy 100 ms, idle 100 ms; eth0 receiving 20 MB/s. Over
+  // any window of a second or more, load is near 50% and the rate near 20;
+  // over the 15 ms between a fast caller's passes, load is 0 or 100.
+  const seen = await withFakeTree(async ({ senscope }, { root, FakeTree, moveCounters }) => {
+    const tree = new FakeTree(root, { cpus: 2, interfaces: ['eth0'] });
+    const stop = moveCounters(tree, { busyMs: 100, idleMs: 100, bytesPerSecond: 20e6 });
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const [slow, fast, reopening] = [new senscope(), new senscope(), new senscope()];
+    await slow.init(0);
+    await fast.init(0);
+    let done = false;
+    const fastLoop = (async () => { while (!done) { await fast.status(); await sleep(15); } })();
+    const initLoop = (async () => { while (!done) { await reopening.init(0); await sleep(300); } })();
+    await sleep(1200);
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      const doc = JSON.parse(await slow.status());
+      seen.push({ ...doc['Fake CPU'], ...doc['Network eth0'] });
+      await sleep(1000);
+    }
+    done = true;
+    await Promise.all([fastLoop, initLoop]);
+    stop();
+    return seen;
+  });
+  for (const readings of seen) {
+    for (const label of ['Total Load', 'Core 0 Load', 'Core 1 Load']) {
+      assert.ok(readings[label] >= 30 && readings[label] <= 70, `${label} ${readings[label]} in ${JSON.stringify(seen)}`);
+    }
+    const rate = readings['Receive Rate'];
+    assert.ok(rate >= 16 && rate <= 24, `Receive Rate ${rate} in ${JSON.stringify(seen)}`);
+  }
+});
+
+test('devices that come and go: found and dropped by rescans of the open library', linuxOnly, async () => {
+  const { added, removed } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'] });
+    const monitor = new senscope();
+    await monitor.init(0);
+    const until = async (done) => {
+      for (let tries = 0; tries < 100; tries++) {
+        const doc = JSON.parse(await monitor.status());
+        if (done(doc)) return doc;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      throw new Error('the library did not see the change within 10 s');
+    };
+    const first = JSON.parse(await monitor.status());
+    if (!first['Network eth0'] || !first['Disk sda']) throw new Error(JSON.stringify(first));
+    tree.addInterface('veth1');
+    tree.addDisk('sdb');
+    tree.setOnline(2, true);
+    tree.addChip('hwmon0', { name: 'late', temps: { Board: 40000 } });
+    tree.flush();
+    const added = await until((doc) => doc['Network veth1'] && doc['Disk sdb'] && doc.late && 'Core 2 Load' in doc['Fake CPU']);
+    tree.removeInterface('eth0');
+    tree.removeDisk('sda');
+    tree.setOnline(1, false);
+    tree.flush();
+    const removed = await until((doc) => !('Network eth0' in doc) && !('Disk sda' in doc));
+    monitor.deInit();
+    return { added, removed };
+  });
+  assert.deepEqual(added.late, { 'Board Temperature': 40 });
+  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0 });
+  assert.deepEqual(Object.keys(removed).sort(), ['Disk sdb', 'Fake CPU', 'Memory', 'Network veth1', 'late']);
+  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Core 0 Load', 'Core 2 Load', 'Total Load']);
+});
+
+test('4,096 processors: every load and clock, in blocks, the totals on the first', linuxOnly, async () => {
+  const doc = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    new FakeTree(root, { cpus: 4096, cpufreq: true });
+    const monitor = new senscope();
+    await monitor.init(0);
+    return JSON.parse(await monitor.status());
+  }, {}, { timeout: 300000 });
+  const cpuDevices = Object.keys(doc).filter((name) => name.startsWith('Fake CPU'));
+  assert.equal(cpuDevices[0], 'Fake CPU');
+  assert.ok('Total Load' in doc['Fake CPU']);
+  const all = Object.assign({}, ...cpuDevices.map((name) => doc[name]));
+  for (let n = 0; n < 4096; n++) {
+    assert.equal(all[`Core ${n} Clock`], 1000 + n / 1000, `Core ${n} Clock`);
+    assert.equal(typeof all[`Core ${n} Load`], 'number', `Core ${n} Load`);
+  }
+  assert.ok(doc['Fake CPU Cores 128-255'], Object.keys(doc).join(', '));
+});
+
+test('names and labels from files: keys unique as the document writes them, never paths', linuxOnly, async () => {
+  const { doc, details } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const fs = require('fs');
+    const path = require('path');
+    const bytes = (text) => Buffer.from(text, 'latin1');
+    const tree = new FakeTree(root, { cpus: 1 });
+    const chips = [['twin\0a'], ['twin\0b'], ['\0hidden'], ['chip\xff\xfe'], ['chip\xfd\xfe'], ['chip']];
+    chips.forEach(([name], n) => tree.addChip(`hwmon${n}`, { name: bytes(name), temps: { [bytes('CPU\xb0')]: 1000 } }));
+    // Two labels that differ only in invalid bytes, on one chip.
+    tree.write('sys/class/hwmon/hwmon9/name', 'labels');
+    tree.write('sys/class/hwmon/hwmon9/temp1_label', bytes('CPU\xb0'));
+    tree.write('sys/class/hwmon/hwmon9/temp1_input', '1000');
+    tree.write('sys/class/hwmon/hwmon9/temp2_label', bytes('CPU\xb1'));
+    tree.write('sys/class/hwmon/hwmon9/temp2_input', '2000');
+    tree.write('sys/class/hwmon/hwmon9/device/model', bytes('\0'));
+    // Interfaces whose names differ only in invalid bytes, and one that
+    // would lead a path out of the tree.
+    fs.appendFileSync(path.join(root, 'proc/net/dev'), bytes(
+      'e\xff1: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\ne\xfe1: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n' +
+      '../../../../../outside/x: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n'));
+    // A chip whose name links outside the tree.
+    const outside = path.join(path.dirname(root), `outside-${process.pid}`);
+    fs.writeFileSync(outside, 'OUTSIDE');
+    fs.mkdirSync(path.join(root, 'sys/class/hwmon/hwmon20'));
+    fs.symlinkSync(outside, path.join(root, 'sys/class/hwmon/hwmon20/name'));
+    fs.writeFileSync(path.join(root, 'sys/class/hwmon/hwmon20/temp1_input'), '5000');
+    const monitor = new senscope();
+    await monitor.init(0);
+    const text = await monitor.status();
+    const details = await monitor.details();
+    fs.rmSync(outside);
+    return { doc: JSON.parse(text), details, text };
+  });
+  assert.deepEqual(Object.keys(doc).filter((name) => name !== 'Fake CPU' && name !== 'Memory').sort(), [
+    'Network e1', 'Network e1 2', 'chip', 'chip 2', 'chip 3', 'hidden', 'hwmon20', 'labels', 'twin a', 'twin b',
+  ]);
+  assert.deepEqual(doc.labels, { 'CPU Temperature': 1, 'CPU Temperature 2': 2 });
+  assert.ok(!details.includes('\0') && !details.includes('\ufffd') && !details.includes('OUTSIDE'), details);
+  assert.ok(details.includes('  twin a (1 readings)\n') && details.includes('Sources not found:'), details);
 });

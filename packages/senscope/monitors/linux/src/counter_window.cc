@@ -25,12 +25,12 @@ double CounterWindow::ratePerSecond(const Change& change, double scale) {
   return static_cast<double>(change.count) * scale / change.seconds;
 }
 
-std::optional<double> CounterWindow::loadPercent(const Change& change) {
+double CounterWindow::loadPercent(const Change& change) {
   if (change.base > 0) return 100.0 * static_cast<double>(change.count) / static_cast<double>(change.base);
   if (change.latest.base > 0) {
     return 100.0 * static_cast<double>(change.latest.count) / static_cast<double>(change.latest.base);
   }
-  return std::nullopt;
+  return 0;  // not a jiffy counted yet: nothing was busy
 }
 
 WindowStore& WindowStore::process() {

@@ -11,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,7 +46,7 @@ class CounterWindow {
   // percent, since boot (the counters' own totals) when the window holds no
   // change of the base, as in a tree whose files never move.
   static double ratePerSecond(const Change& change, double scale);
-  static std::optional<double> loadPercent(const Change& change);
+  static double loadPercent(const Change& change);
 
  private:
   std::mutex lock_;

@@ -44,8 +44,8 @@ struct LoadReading {
 
   void update(double time, const CpuTimes* times, Values& values) const {
     if (!times) return;
-    const std::optional<double> load = CounterWindow::loadPercent(window->add({time, times->busy, times->total}));
-    if (index && load) values[*index] = std::clamp(*load, 0.0, 100.0);
+    const double load = CounterWindow::loadPercent(window->add({time, times->busy, times->total}));
+    if (index) values[*index] = std::clamp(load, 0.0, 100.0);
   }
 };
 

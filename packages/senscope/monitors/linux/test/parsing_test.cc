@@ -144,7 +144,7 @@ TEST(CounterWindow, LoadsOverTheWindowOrSinceBootWhenNoBaseMoved) {
   EXPECT_EQ(load(1.2, 250, 1000), 25.0);   // a copied tree whose files never move
   EXPECT_EQ(load(1.4, 350, 1100), 100.0);  // 100 of 100 jiffies since the start
   CounterWindow idle;
-  EXPECT_EQ(CounterWindow::loadPercent(idle.add({1.0, 0, 0})), std::nullopt);
+  EXPECT_EQ(CounterWindow::loadPercent(idle.add({1.0, 0, 0})), 0.0);  // no jiffy yet
 }
 
 TEST(CounterWindow, CallersAtAnyRatesSeeTheSameFigure) {
