@@ -7,6 +7,8 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { inChild } = require('./support/child');
+const { FakeTree } = require('./support/fake_tree');
+const { fuseUnavailable, mountSlowFiles } = require('./support/slow_fuse');
 const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree, scratchFolder } = require('./support/linux');
 
 // In a child whose current directory holds the library: init, then one
@@ -378,4 +380,56 @@ test('names and labels from files: keys unique as the document writes them, neve
   assert.deepEqual(doc.labels, { 'CPU Temperature': 1, 'CPU Temperature 2': 2 });
   assert.ok(!details.includes('\0') && !details.includes('\ufffd') && !details.includes('OUTSIDE'), details);
   assert.ok(details.includes('  twin a (1 readings)\n') && details.includes('Sources not found:'), details);
+});
+
+test('slow sensor files hold neither open nor a pass: read off the pass, absent until first read', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  const root = scratchFolder();
+  new FakeTree(root, { cpus: 1 });
+  // A chip whose second sensor hangs for 20 s on every read, and whose third
+  // takes 0.5 s: both far past the library's budget of 50 ms.
+  const { pid, unmount } = await mountSlowFiles(path.join(root, 'sys', 'class', 'hwmon', 'hwmon0'), {
+    name: { text: 'slowchip\n' },
+    temp1_input: { text: '30000\n' },
+    temp2_input: { text: '40000\n', delaySeconds: 20 },
+    temp3_input: { text: '50000\n', delaySeconds: 0.5 },
+  });
+  let seen;
+  try {
+    seen = await inChild(async ({ senscope }, { libraryDir, pid }) => {
+      process.chdir(libraryDir);
+      const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      const monitor = new senscope();
+      let start = Date.now();
+      await monitor.init(0);
+      const openMs = Date.now() - start;
+      const passes = [];
+      for (let i = 0; i < 8; i++) {
+        start = Date.now();
+        const doc = JSON.parse(await monitor.status());
+        passes.push({ ms: Date.now() - start, chip: doc.slowchip });
+        await sleep(250);
+      }
+      start = Date.now();
+      monitor.deInit();
+      const closeMs = Date.now() - start;
+      // The reader thread still inside the 20 s read would hold this
+      // process's exit: ending the server ends that read.
+      process.kill(pid, 'SIGKILL');
+      return { openMs, passes, closeMs };
+    }, { variant: 'none', env: { SENSCOPE_ROOT: root }, args: { libraryDir: linuxLibraryDir, pid }, timeout: 60000 });
+  } finally {
+    unmount();
+  }
+  // Bounds far below the 20 s hang, far above the budget: a loaded machine passes them.
+  assert.ok(seen.openMs < 5000, `open took ${seen.openMs} ms`);
+  assert.ok(seen.closeMs < 5000, `close took ${seen.closeMs} ms`);
+  for (const { ms, chip } of seen.passes) {
+    assert.ok(ms < 5000, `a pass took ${ms} ms`);
+    assert.equal(chip['Temperature 1'], 30);
+    assert.ok(!('Temperature 2' in chip), 'a reading never read yet is absent');
+  }
+  assert.ok(!('Temperature 3' in seen.passes[0].chip), JSON.stringify(seen.passes[0]));
+  assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });

@@ -6,18 +6,23 @@
 
 namespace senscope::linux_monitor {
 
-FileReadingsDevice::FileReadingsDevice(std::string name, const RootFolder& root, std::vector<FileReading> readings)
-    : Device(std::move(name)), root_(root) {
+FileReadingsDevice::FileReadingsDevice(std::string name, const ScanContext& scan, std::vector<FileReading> readings)
+    : Device(std::move(name)), slowFiles_(scan.slowFiles) {
   for (FileReading& r : readings) {
     if (std::optional<std::size_t> index = add(r.kind, r.label, r.unit)) {
-      files_.push_back({*index, std::move(r.file), std::move(r.parse)});
+      bool fresh = false;
+      std::shared_ptr<FileSlot> slot = slowFiles_->slot(r.file, fresh);
+      if (fresh) scan.freshSlots.push_back(slot);
+      files_.push_back({*index, std::move(slot), std::move(r.parse)});
     }
   }
 }
 
 void FileReadingsDevice::sample(Values& values) {
   for (const Source& source : files_) {
-    if (std::optional<std::string> text = root_.read(source.file)) values[source.index] = source.parse(*text);
+    if (std::optional<std::string> text = slowFiles_->readInPass(source.file)) {
+      values[source.index] = source.parse(*text);
+    }
   }
 }
 
@@ -45,7 +50,7 @@ std::string FileReadingsPlan::addTo(Registry& registry) {
     const auto from = readings_.begin() + static_cast<std::ptrdiff_t>(start);
     const auto to = readings_.begin() + static_cast<std::ptrdiff_t>(std::min(readings_.size(), start + kPart));
     const std::string name = part == 1 ? name_ : name_ + " Part " + std::to_string(part);
-    registry.add(std::make_unique<FileReadingsDevice>(name, root_, std::vector<FileReading>(from, to)));
+    registry.add(std::make_unique<FileReadingsDevice>(name, scan_, std::vector<FileReading>(from, to)));
     if (part == 1) first = registry.device(registry.count() - 1)->name();
   }
   return first;

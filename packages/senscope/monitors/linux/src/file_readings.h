@@ -13,7 +13,8 @@
 
 #include "device.h"
 #include "registry.h"
-#include "root_folder.h"
+#include "slow_files.h"
+#include "sources.h"
 #include "text_parsing.h"
 
 namespace senscope::linux_monitor {
@@ -30,7 +31,7 @@ struct FileReading {
 
 class FileReadingsDevice : public Device {
  public:
-  FileReadingsDevice(std::string name, const RootFolder& root, std::vector<FileReading> readings);
+  FileReadingsDevice(std::string name, const ScanContext& scan, std::vector<FileReading> readings);
 
  protected:
   void sample(Values& values) override;
@@ -38,16 +39,16 @@ class FileReadingsDevice : public Device {
  private:
   struct Source {
     std::size_t index;
-    std::string file;
+    std::shared_ptr<FileSlot> file;
     ParseFile parse;
   };
-  RootFolder root_;
+  std::shared_ptr<SlowFiles> slowFiles_;
   std::vector<Source> files_;
 };
 
 class FileReadingsPlan {
  public:
-  FileReadingsPlan(std::string name, const RootFolder& root) : name_(std::move(name)), root_(root) {}
+  FileReadingsPlan(std::string name, const ScanContext& scan) : name_(std::move(name)), scan_(scan) {}
 
   // A reading whose file holds a number; value = number / divisor.
   void addNumber(Kind kind, const std::string& label, const char* unit, std::string file, double divisor);
@@ -64,7 +65,7 @@ class FileReadingsPlan {
 
  private:
   std::string name_;
-  RootFolder root_;
+  const ScanContext& scan_;
   std::vector<FileReading> readings_;
 };
 

@@ -86,7 +86,8 @@ std::string chipName(const RootFolder& root, const std::string& chip) {
   return name.empty() ? chip.substr(chip.rfind('/') + 1) : name;
 }
 
-FileReadingsPlan planChip(const RootFolder& root, const std::string& chip) {
+FileReadingsPlan planChip(const ScanContext& scan, const std::string& chip) {
+  const RootFolder& root = scan.root;
   // Older drivers keep their files in the device folder rather than the chip's.
   std::string folder = chip;
   std::vector<std::string> files = root.list(folder);
@@ -112,7 +113,7 @@ FileReadingsPlan planChip(const RootFolder& root, const std::string& chip) {
     }
   }
 
-  FileReadingsPlan device(chipName(root, chip), root);
+  FileReadingsPlan device(chipName(root, chip), scan);
   for (const auto& [channel, suffixes] : channels) {
     const ChannelType& type = kChannelTypes[channel.first];
     const std::string stem = folder + "/" + type.prefix + std::to_string(channel.second);
@@ -139,7 +140,7 @@ void addHwmonChips(const ScanContext& scan, Registry& registry) {
   const std::string classFolder = "sys/class/hwmon";
   std::vector<std::string> names;
   for (const std::string& chip : scan.root.list(classFolder)) {
-    FileReadingsPlan device = planChip(scan.root, classFolder + "/" + chip);
+    FileReadingsPlan device = planChip(scan, classFolder + "/" + chip);
     if (device.size() == 0) continue;
     names.push_back(device.addTo(registry));
   }

@@ -7,7 +7,9 @@
 namespace senscope::linux_monitor {
 
 OpenMonitor::OpenMonitor(RootFolder root)
-    : root_(std::move(root)), sources_(std::make_shared<PassSources>(root_)) {
+    : root_(std::move(root)),
+      sources_(std::make_shared<PassSources>(root_)),
+      slowFiles_(std::make_shared<SlowFiles>(root_)) {
   WindowStore::process().useRoot(root_.folder());
   census_ = deviceCensus(root_);
   scan();
@@ -21,6 +23,7 @@ OpenMonitor::~OpenMonitor() {
   }
   stopSignal_.notify_all();
   rescanner_.join();
+  slowFiles_->stop();
 }
 
 std::shared_ptr<const Registry> OpenMonitor::devices() const {
@@ -30,7 +33,9 @@ std::shared_ptr<const Registry> OpenMonitor::devices() const {
 
 void OpenMonitor::scan() {
   WindowClaims claims;
-  std::shared_ptr<Registry> found = scanDevices({root_, sources_, claims});
+  std::vector<std::shared_ptr<FileSlot>> freshSlots;
+  std::shared_ptr<Registry> found = scanDevices({root_, sources_, claims, slowFiles_, freshSlots});
+  slowFiles_->probe(freshSlots);
   std::string layout = found->layout();
   // The same devices with the same readings: the list in use stays, and with
   // it the values of its last refreshes.

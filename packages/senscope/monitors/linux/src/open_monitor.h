@@ -1,9 +1,10 @@
 #pragma once
 // What OpenMonitor opened: the root, the shared sources, the device list in
 // use, and the library's own thread that rescans the devices when the census
-// of what the machine has changes (checked every kRescanSeconds). The list in
-// use is replaced whole, so a pass that holds it sees one count and one set
-// of names. The thread ends when the open library is closed.
+// of what the machine has changes (checked every kRescanSeconds), and the
+// reader threads of slow files. The list in use is replaced whole, so a pass
+// that holds it sees one count and one set of names. The threads end when
+// the open library is closed.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "pass_sources.h"
 #include "registry.h"
 #include "root_folder.h"
+#include "slow_files.h"
 
 namespace senscope::linux_monitor {
 
@@ -35,6 +37,7 @@ class OpenMonitor {
 
   RootFolder root_;
   std::shared_ptr<PassSources> sources_;
+  std::shared_ptr<SlowFiles> slowFiles_;
   std::string census_;
   std::string layout_;
   mutable std::mutex devicesLock_;

@@ -46,7 +46,7 @@ void addPowerSupplies(const ScanContext& scan, Registry& registry) {
   for (const std::string& supply : root.list(classFolder)) {
     const std::string folder = classFolder + "/" + supply;
     const std::string type = root.readLine(folder + "/type").value_or("");
-    FileReadingsPlan device((type == "Battery" ? "Battery " : "Power Supply ") + supply, root);
+    FileReadingsPlan device((type == "Battery" ? "Battery " : "Power Supply ") + supply, scan);
     if (root.exists(folder + "/online")) device.addFlag("Online", folder + "/online");
     if (root.exists(folder + "/status")) {
       device.addParsed(kOther, "Charging", kYesNo, folder + "/status", statusIs("Charging"));

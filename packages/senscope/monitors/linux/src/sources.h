@@ -8,6 +8,7 @@
 #include "pass_sources.h"
 #include "registry.h"
 #include "root_folder.h"
+#include "slow_files.h"
 
 namespace senscope::linux_monitor {
 
@@ -15,6 +16,8 @@ struct ScanContext {
   const RootFolder& root;
   std::shared_ptr<PassSources> sources;  // shared by every scan of one open library
   WindowClaims& windows;
+  std::shared_ptr<SlowFiles> slowFiles;              // shared by every scan of one open library
+  std::vector<std::shared_ptr<FileSlot>>& freshSlots;  // files this scan is the first to read
 };
 
 void addHwmonChips(const ScanContext& scan, Registry& registry);

@@ -10,7 +10,7 @@ namespace senscope::linux_monitor {
 void addThermalZones(const ScanContext& scan, Registry& registry) {
   const RootFolder& root = scan.root;
   const std::string classFolder = "sys/class/thermal";
-  FileReadingsPlan device("Thermal Zones", root);
+  FileReadingsPlan device("Thermal Zones", scan);
   for (const std::string& zone : root.list(classFolder)) {
     const std::optional<int> number = numberAfter(zone, "thermal_zone");
     if (!number) continue;
