@@ -433,3 +433,35 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   assert.ok(!('Temperature 3' in seen.passes[0].chip), JSON.stringify(seen.passes[0]));
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });
+
+test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {
+  const docs = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 1, interfaces: ['eth0'], disks: ['sda'] });
+    const monitor = new senscope();
+    await monitor.init(0);
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const docs = [];
+    const step = async (change) => {
+      change();
+      tree.flush();
+      await sleep(100);
+      docs.push(JSON.parse(await monitor.status()));
+    };
+    await step(() => {
+      tree.interfaces.get('eth0').received = 8e9;
+      Object.assign(tree.disks.get('sda'), { read: 4e6, busyMs: 90 });
+    });
+    await step(() => {
+      tree.interfaces.get('eth0').received = 1000;  // the driver reset its counters
+      Object.assign(tree.disks.get('sda'), { read: 0, busyMs: 0 });  // another disk in the same slot
+    });
+    await step(() => {});
+    return docs;
+  });
+  const [moved, reset, after] = docs;
+  assert.ok(moved['Network eth0']['Receive Rate'] > 0 && moved['Disk sda']['Read Rate'] > 0, JSON.stringify(moved));
+  for (const doc of [reset, after]) {
+    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
+    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+  }
+});
