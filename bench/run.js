@@ -23,6 +23,7 @@ const FIGURES = [
   { number: 6, title: 'The real machine: Linux monitoring library against systeminformation', script: 'linux_machine.js',
     folder: () => (fs.existsSync(paths.linuxFolder) ? paths.linuxFolder : paths.instantFolder) },
   { number: 7, title: 'Memory: RSS after GC', script: 'memory.js' },
+  { number: 8, title: 'The Linux monitoring library: its share of a pass against reading its files once', script: 'linux_library.js' },
 ];
 
 const args = process.argv.slice(2);

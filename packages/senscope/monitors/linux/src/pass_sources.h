@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 #include <map>
+#include <unordered_map>
 
 #include "clock.h"
 #include "proc_parsers.h"
@@ -61,7 +62,7 @@ class PassSource {
 // /proc/net/dev in the kernel's order, with an index by interface name.
 struct NetDev {
   std::vector<std::pair<std::string, InterfaceCounters>> interfaces;
-  std::map<std::string, std::size_t> byName;
+  std::unordered_map<std::string, std::size_t> byName;
   const InterfaceCounters* find(const std::string& name) const;
 };
 NetDev parseNetDevIndexed(std::string_view text);
@@ -72,7 +73,7 @@ struct PassSources {
   PassSource<ProcStat> stat;
   PassSource<CpuInfo> cpuInfo;
   PassSource<std::map<std::string, std::uint64_t>> memInfo;
-  PassSource<std::map<std::string, DiskCounters>> diskStats;
+  PassSource<std::unordered_map<std::string, DiskCounters>> diskStats;
   PassSource<NetDev> netDev;
 };
 

@@ -87,8 +87,8 @@ std::map<std::string, std::uint64_t> parseMemInfo(std::string_view text) {
   return values;
 }
 
-std::map<std::string, DiskCounters> parseDiskStats(std::string_view text) {
-  std::map<std::string, DiskCounters> disks;
+std::unordered_map<std::string, DiskCounters> parseDiskStats(std::string_view text) {
+  std::unordered_map<std::string, DiskCounters> disks;
   for (std::string_view line : splitLines(text)) {
     const std::vector<std::string_view> words = splitWords(line);
     // major minor name, then reads, merged, sectors read, ms reading, writes,
