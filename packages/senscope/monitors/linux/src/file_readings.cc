@@ -19,10 +19,14 @@ FileReadingsDevice::FileReadingsDevice(std::string name, const ScanContext& scan
 }
 
 void FileReadingsDevice::sample(Values& values) {
+  // Readings of one file stand next to each other (a supply's "Charging" and
+  // "Fully Charged" both come from its status): one read serves them all.
+  const FileSlot* lastFile = nullptr;
+  std::optional<std::string> text;
   for (const Source& source : files_) {
-    if (std::optional<std::string> text = slowFiles_->readInPass(source.file)) {
-      values[source.index] = source.parse(*text);
-    }
+    if (source.file.get() != lastFile) text = slowFiles_->readInPass(source.file);
+    lastFile = source.file.get();
+    if (text) values[source.index] = source.parse(*text);
   }
 }
 
