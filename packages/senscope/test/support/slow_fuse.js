@@ -13,7 +13,8 @@ const PACKAGES = ['fuse3', 'python3-fusepy'];
 // installing what is missing).
 function fuseUnavailable() {
   if (process.platform !== 'linux') return 'FUSE folders are made on Linux only';
-  if (!fs.existsSync('/dev/fuse')) return 'this machine has no /dev/fuse';
+  // Asked of a child: Deno lets a test touch /dev only with every permission.
+  if (spawnSync('test', ['-c', '/dev/fuse']).status !== 0) return 'this machine has no /dev/fuse';
   const installed = (pkg) => {
     const r = spawnSync('dpkg-query', ['-W', '-f=${Status}', pkg], { encoding: 'utf8' });
     return r.status === 0 && r.stdout.includes('install ok installed');

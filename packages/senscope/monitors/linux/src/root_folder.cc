@@ -114,7 +114,9 @@ FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bo
     const std::string path = relative.empty() ? "." : relative;
     const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
     if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
-    if (errno != ENOSYS) return FileDescriptor();
+    // ENOSYS: a kernel before 5.6; EPERM: a seccomp filter that does not know
+    // the call (a permission refused on the path itself is EACCES).
+    if (errno != ENOSYS && errno != EPERM) return FileDescriptor();
     noOpenat2.store(true, std::memory_order_relaxed);
   }
   return walkInRoot(rootFd, relative, flags);
