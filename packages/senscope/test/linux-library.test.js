@@ -465,3 +465,40 @@ test('counters that step back (a reset, a re-plugged disk) start their window ag
     assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
   }
 });
+
+test('a chip past 512 readings in parts, charge batteries, Full against Not charging, zones numbered, no zram, fan labels, no -0', linuxOnly, async () => {
+  const { doc, text } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 1, disks: ['sda', 'zram0'] });
+    const temps = Object.fromEntries(Array.from({ length: 600 }, (_, i) => [`T${i}`, i * 1000]));
+    tree.addChip('hwmon0', { name: 'wide', temps });
+    tree.write('sys/class/hwmon/hwmon1/name', 'fans');
+    tree.write('sys/class/hwmon/hwmon1/fan1_label', 'cpu_fan');
+    tree.write('sys/class/hwmon/hwmon1/fan1_input', '1200');
+    tree.write('sys/class/hwmon/hwmon1/fan2_label', 'Rear FAN');
+    tree.write('sys/class/hwmon/hwmon1/fan2_input', '800');
+    tree.write('sys/class/hwmon/hwmon1/temp1_input', '-0');
+    const supply = (name, files) => Object.entries(files).forEach(([file, value]) => tree.write(`sys/class/power_supply/${name}/${file}`, `${value}\n`));
+    supply('BAT1', { type: 'Battery', status: 'Not charging', charge_now: 2500000, charge_full: 5000000, current_now: 1500000 });
+    supply('BAT2', { type: 'Battery', status: 'Full', energy_now: 40000000, energy_full: 40000000 });
+    for (const zone of [0, 1]) {
+      tree.write(`sys/class/thermal/thermal_zone${zone}/type`, 'acpitz');
+      tree.write(`sys/class/thermal/thermal_zone${zone}/temp`, String(40000 + zone * 1000));
+    }
+    const monitor = new senscope();
+    await monitor.init(0);
+    const text = await monitor.status();
+    return { doc: JSON.parse(text), text };
+  });
+  // 600 readings: 512 on the chip, the rest on its second part.
+  assert.equal(Object.keys(doc.wide).length, 512);
+  assert.equal(Object.keys(doc['wide Part 2']).length, 88);
+  assert.equal(doc['wide Part 2']['T599 Temperature'], 599);
+  assert.deepEqual(doc.fans, { 'cpu Fan': 1200, 'Rear Fan': 800, 'Temperature 1': 0 });
+  assert.ok(!/:-0(\.0*)?[,}]/.test(text), text);
+  assert.deepEqual(doc['Battery BAT1'], {
+    Charging: 'No', 'Fully Charged': 'No', 'Remaining Charge': 2.5, 'Full Charge': 5, Current: 1.5,
+  });
+  assert.deepEqual(doc['Battery BAT2'], { Charging: 'No', 'Fully Charged': 'Yes', 'Remaining Energy': 40, 'Full Charge Energy': 40 });
+  assert.deepEqual(doc['Thermal Zones'], { 'acpitz 0 Temperature': 40, 'acpitz 1 Temperature': 41 });
+  assert.ok(doc['Disk sda'] && !('Disk zram0' in doc), Object.keys(doc).join(', '));
+});
