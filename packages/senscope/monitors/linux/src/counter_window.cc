@@ -34,8 +34,9 @@ double CounterWindow::loadPercent(const Change& change) {
 }
 
 WindowStore& WindowStore::process() {
-  static WindowStore store;
-  return store;
+  // Never destroyed: a rescan may still be claiming windows at process exit.
+  static WindowStore* store = new WindowStore();
+  return *store;
 }
 
 void WindowStore::useRoot(const std::string& root) {

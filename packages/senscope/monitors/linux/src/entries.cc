@@ -27,9 +27,11 @@ namespace {
 using senscope::ReadingRecord;
 using namespace senscope::linux_monitor;
 
-// Open and close replace the state while no other entry is inside it.
+// Open and close replace the state while no other entry is inside it. The
+// state is never destroyed at process exit: pool threads may still be inside
+// an entry then, and the rescan thread inside a scan.
 std::shared_mutex stateLock;
-std::unique_ptr<OpenMonitor> state;
+std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
 std::uint64_t openCount = 0;  // which open the state is, so a pass of an earlier one is known
 
 struct PassList {
