@@ -32,10 +32,12 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
     'Battery BAT0',
     '  Charge Level                87.0  %',
     '  Charging                     Yes',
+    '  Fully Charged                 No',
     '  Remaining Energy           45.00  Wh',
     '  Voltage                   12.600  V',
   ].join('\n'));
-  assert.ok(blocks.includes('Disk sda\n  no readings'));
+  // Rates of a tree whose counters never move: zero from the first table.
+  assert.ok(blocks.includes('Disk sda\n  Busy                         0.0  %\n  Read Rate                      0  B/s\n  Write Rate                     0  B/s'), stdout);
   assert.ok(blocks.includes([
     'Memory',
     '  Total Memory               16.00  GB',
@@ -62,7 +64,7 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
     '  Vcore Voltage              1.104  V',
     '  Vcore Voltage Alarm          Yes',
   ].join('\n')), stdout);
-  assert.ok(stdout.endsWith('Thermal Zones\n  acpitz Temperature          27.8  °C\n'));
+  assert.ok(stdout.endsWith('Thermal Zones\n  acpitz 0 Temperature        27.8  °C\n'), stdout);
   assert.doesNotMatch(stdout, /\x1b/, 'no colour or cursor codes when not on a terminal');
 });
 
@@ -171,7 +173,7 @@ test('watch stops cleanly on SIGINT', linuxOnly, async () => {
   // Deno reports the signal it sent, not the exit code of a child that handled it.
   if (process.versions.deno) assert.equal(signal, 'SIGINT');
   else assert.equal(code, 0);
-  assert.ok(stdout.endsWith('acpitz Temperature          27.8  °C\n'));
+  assert.ok(stdout.endsWith('acpitz 0 Temperature        27.8  °C\n'), stdout);
 });
 
 test('watch ends quietly when its reader goes away', linuxOnly, async () => {
@@ -230,11 +232,11 @@ test('watch on a terminal: drawn in place on the alternate screen, marks in colo
       assert.ok(colour.stdout.startsWith('\x1b[?1049h\x1b[?25l'), JSON.stringify(colour.stdout.slice(0, 40)));
       assert.ok(colour.stdout.trimEnd().endsWith('\x1b[?25h\x1b[?1049l'), JSON.stringify(colour.stdout.slice(-40)));
       assert.ok(colour.stdout.split('\x1b[H').length > 3, 'tables drawn from the top');
-      assert.match(colour.stdout, /\*\s+acpitz Temperature\s+\x1b\[33m\d+\.\d\x1b\[39m/);
+      assert.match(colour.stdout, /\*\s+acpitz 0 Temperature\s+\x1b\[33m\d+\.\d\x1b\[39m/);
 
       const plain = await run({ NO_COLOR: '1' });
       assert.equal(plain.code, 0);
-      assert.match(plain.stdout, /\*\s+acpitz Temperature\s+\d+\.\d  °C/);
+      assert.match(plain.stdout, /\*\s+acpitz 0 Temperature\s+\d+\.\d  °C/);
       assert.doesNotMatch(plain.stdout, /\x1b\[(1|2|33)m/, 'NO_COLOR: no colour');
     } finally {
       clearInterval(ticker);
