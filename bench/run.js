@@ -28,6 +28,7 @@ const FIGURES = [
   { number: 9, title: 'Waiting requests: cost per call as they grow, and what a dropped one keeps', script: 'waiting.js' },
   { number: 10, title: 'The Windows monitoring library under wine: a pass against the same system calls',
     script: 'windows_library.js' },
+  { number: 11, title: 'The Linux monitoring library: its share of a pass against reading its files once', script: 'linux_library.js' },
 ];
 
 const args = process.argv.slice(2);

@@ -18,5 +18,6 @@ module.exports = {
   instantFolder: path.join(build, 'instant'),
   linuxFolder: path.join(senscopeBuild, 'monitors', 'linux'),
   nativeLoop: path.join(build, 'libbench_native_loop.so'),
+  linuxPass: path.join(build, 'libbench_linux_pass.so'),
   libraryIn: (folder) => path.join(folder, 'lib', 'Telvano64.so'),
 };

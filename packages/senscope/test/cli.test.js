@@ -39,14 +39,15 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
   assert.equal(status, 0);
   const blocks = stdout.split('\n\n');
   // The per-core grid leads, at full width.
-  assert.equal(blocks[0], 'Test CPU 3000\n  Core Clock MHz  0: 3100 1801');
+  assert.match(blocks[0], /^Test CPU 3000\n {2}Total Load +\d+\.\d {2}%\n {2}Core Clock MHz {2}0: 3100 1801\n {2}Core Load % {2}0: +\d+\.\d +\d+\.\d$/);
   // Units by the label's last quantity word; yes/no readings without one.
   const battery = blocks.find((block) => block.startsWith('Battery BAT0\n'));
   for (const row of [/^ {2}Charge Level {8}87\.0 {2}%$/m, /^ {2}Charging {13}Yes$/m,
     /^ {2}Remaining Energy {3}45\.00 {2}Wh$/m, /^ {2}Voltage {11}12\.600 {2}V$/m]) {
     assert.match(battery, row);
   }
-  assert.ok(blocks.includes('Disk sda\n  no readings'));
+  // Rates of a tree whose counters never move: zero from the first table.
+  assert.ok(blocks.some((block) => /^Disk sda\n {2}Busy +0\.0 {2}%\n {2}Read Rate +0 {2}B\/s\n {2}Write Rate +0 {2}B\/s$/.test(block)), stdout);
   assert.ok(blocks.includes([
     'Memory',
     '  Total Memory      16.00  GiB',
@@ -255,12 +256,18 @@ test('--device shows the devices whose name holds one of the texts; none matchin
   assert.match(none.stderr, /^senscope: no device matches "gpu"; the devices are: Battery BAT0, Disk sda, Memory, nct6775, /);
 });
 
-test('names and texts from sysfs reach the terminal with their control characters escaped, but not --json', linuxOnly, () => {
-  const tree = copyTree('linux-machine');
-  const chip = path.join(tree, 'sys', 'class', 'hwmon', 'hwmon0');
-  fs.writeFileSync(path.join(chip, 'name'), 'evil\x1b]0;owned\x07\n');
-  fs.writeFileSync(path.join(chip, 'in0_label'), '\x1b[31mred\x07\x01\n');
-  const env = { SENSCOPE_ROOT: tree };
+test('names, labels and details text reach the terminal with their control characters escaped, but not --json', () => {
+  // The stand-in reports raw bytes as a vendor's library may (the Linux
+  // library cleans its own names before they get this far).
+  const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
+  const name = 'evil\x1b]0;owned\x07';
+  const label = '\x1b[31mred\x07\x01 Voltage';
+  const scenario = path.join(scratchFolder(), 'escapes.json');
+  fs.writeFileSync(scenario, JSON.stringify({
+    details: { hex: hex(`${name} (1 reading)\n`) },
+    devices: [{ nameHex: hex(name), readings: [{ kind: 1, index: 0, labelHex: hex(label), unit: 'V', value: 1.104 }] }],
+  }));
+  const env = { SENSCOPE_LIBRARY: variantDir('full'), SENSCOPE_SCRIPTED_SCENARIO: scenario };
   const table = runCli(['status', '--interval', '1'], { env });
   assert.equal(table.status, 0, table.stderr);
   assert.match(table.stdout, /^evil\\x1b\]0;owned\\x07\n/m);
@@ -268,10 +275,10 @@ test('names and texts from sysfs reach the terminal with their control character
   const watched = runCli(['watch', '--interval', '1', '--count', '1'], { env });
   assert.match(watched.stdout, /^ {2}\\x1b\[31mred\\x07\\x01 Voltage/m);
   const details = runCli(['details'], { env });
-  assert.match(details.stdout, /^ {2}evil\\x1b\]0;owned\\x07 \(15 readings\)$/m);
+  assert.equal(details.stdout, 'evil\\x1b]0;owned\\x07 (1 reading)\n');
   for (const { stdout } of [table, watched, details]) assert.doesNotMatch(stdout, /[\x00-\x09\x0b-\x1f\x7f]/);
   const json = runCli(['status', '--json', '--interval', '1'], { env });
-  assert.equal(JSON.parse(json.stdout)['evil\x1b]0;owned\x07']['\x1b[31mred\x07\x01 Voltage'], 1.104);
+  assert.equal(JSON.parse(json.stdout)[name][label], 1.104);
 });
 
 test('status into a full disk: a one-line message and exit 1, no stack trace', { skip: linuxOnly.skip

@@ -5,13 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { inChild } = require('./support/child');
-const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree } = require('./support/linux');
+const { FakeTree } = require('./support/fake_tree');
+const { fuseUnavailable, mountSlowFiles } = require('./support/slow_fuse');
+const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree, scratchFolder } = require('./support/linux');
 
 // In a child whose current directory holds the library: init, then one
 // status pass per step; before a step's pass, the files of its overlay tree
 // are copied over the root. Returns { inited, details, documents }.
-function runLibrary(root, steps, extraEnv = {}) {
+function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
   return inChild(async ({ senscope }, { libraryDir, root, steps }) => {
     const fs = require('fs');
     process.chdir(libraryDir);
@@ -25,7 +28,7 @@ function runLibrary(root, steps, extraEnv = {}) {
     }
     monitor.deInit();
     return { inited, details, documents };
-  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps } });
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps }, timeout });
 }
 
 // The fixture machine as every refresh shows it, loads and rates aside.
@@ -43,12 +46,30 @@ const machine = (later) => ({
   },
   'nvme Example SSD 1TB': { 'Temperature 1': 35.85, 'Temperature 2': 40 },
   'Sensors Drive: external': { 'Temperature 1': 30 },
-  'Thermal Zones': { 'acpitz Temperature': 27.8 },
-  'Battery BAT0': { Charging: 'Yes', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
+  'Thermal Zones': { 'acpitz 0 Temperature': 27.8 },
+  'Battery BAT0': { Charging: 'Yes', 'Fully Charged': 'No', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
   'Power Supply AC': { Online: 'Yes' },
-  'Disk sda': null,
-  'Network eth0': null,
+  'Disk sda': {},
+  'Network eth0': {},
 });
+
+// The rates of a document, whose clock is the monotonic one and so not the
+// tree's: each pair of them stands in the ratio of the counters' changes.
+function ratesOf(doc) {
+  const disk = doc['Disk sda'];
+  const net = doc['Network eth0'];
+  return { disk, net, values: [disk['Read Rate'], disk['Write Rate'], disk.Busy, net['Receive Rate'], net['Send Rate']] };
+}
+function assertRatesInRatio(doc) {
+  const { disk, net, values } = ratesOf(doc);
+  for (const value of values) assert.ok(value > 0, `${value} in ${JSON.stringify({ disk, net })}`);
+  // sda 4000 sectors read, 2000 written, 500 ms busy; eth0 3 MB in, 0.5 MB out.
+  const near = (a, b) => Math.abs(a - b) <= 1e-9 * Math.abs(b);
+  assert.ok(near(disk['Read Rate'] / disk['Write Rate'], 2));
+  // Busy is kept within 100%: the window here is far shorter than 0.5 s.
+  assert.ok(near(disk.Busy, Math.min(100, disk['Read Rate'] * 50 / 2.048)));
+  assert.ok(near(net['Receive Rate'] / net['Send Rate'], 6));
+}
 
 test('the fixture machine, before and after a second sample', linuxOnly, async () => {
   const root = copyTree('linux-machine');
@@ -57,18 +78,51 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
   assert.equal(inited, true);
   const [first, second, third] = documents;
 
-  // The first pass follows open at once: no time has passed for loads and rates.
-  assert.deepEqual(first, machine(false));
+  // The first pass follows open at once, and no counter moved between: loads
+  // since boot (CPU 1500 of 9600 jiffies busy, core 0 800 of 4850, core 1
+  // 700 of 4750), rates of zero. Every key is there from the first pass on.
+  const expected = machine(false);
+  Object.assign(expected['Test CPU 3000'], { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 });
+  expected['Disk sda'] = { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 };
+  expected['Network eth0'] = { 'Receive Rate': 0, 'Send Rate': 0 };
+  assert.deepEqual(first, expected);
+
   // The later tree: CPU 180 of 450 jiffies busy (core 0 150 of 250, core 1
-  // 30 of 200); sda 4000 sectors read, 2000 written, 500 ms busy; eth0
-  // 3 MB in, 0.5 MB out; all over 2 s of uptime.
-  const expected = machine(true);
-  Object.assign(expected['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
-  expected['Disk sda'] = { 'Read Rate': 1.024, 'Write Rate': 0.512, Busy: 25 };
-  expected['Network eth0'] = { 'Receive Rate': 1.5, 'Send Rate': 0.25 };
-  assert.deepEqual(second, expected);
-  // No file moved on, and no time passed: the last loads and rates stand.
-  assert.deepEqual(third, expected);
+  // 30 of 200), over the window since open.
+  for (const doc of [second, third]) {
+    const rest = structuredClone(doc);
+    assertRatesInRatio(rest);
+    const laterMachine = machine(true);
+    Object.assign(laterMachine['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
+    laterMachine['Disk sda'] = rest['Disk sda'];
+    laterMachine['Network eth0'] = rest['Network eth0'];
+    assert.deepEqual(rest, laterMachine);
+  }
+});
+
+test('loads of the first pass measure from open: the counters open saw are their start', linuxOnly, async () => {
+  // The tree moves on between open and the first pass; without a sample
+  // taken at open, that pass would have nothing to measure against.
+  const root = copyTree('linux-machine');
+  const { documents } = await runLibrary(root, [path.join(fixturesDir, 'linux-machine-later')]);
+  const cpu = documents[0]['Test CPU 3000'];
+  assert.deepEqual([cpu['Total Load'], cpu['Core 0 Load'], cpu['Core 1 Load']], [40, 60, 15]);
+});
+
+test('a FIFO in place of sensor files holds neither open nor a pass', linuxOnly, async () => {
+  const root = copyTree('linux-machine');
+  const chip = path.join(root, 'sys', 'class', 'hwmon', 'hwmon0');
+  for (const file of ['name', 'temp1_input', 'in0_label']) {
+    fs.rmSync(path.join(chip, file));
+    execFileSync('mkfifo', [path.join(chip, file)]);
+  }
+  // A blocking open of a FIFO waits for a writer that never comes: the
+  // child would be killed at the timeout and the case fail.
+  const { documents } = await runLibrary(root, [null, null], {}, { timeout: 30000 });
+  const chipDoc = documents[1].hwmon0;
+  assert.ok(chipDoc, `the chip, named by its folder: ${Object.keys(documents[1])}`);
+  assert.equal(chipDoc['SYSTIN Temperature'], undefined);
+  assert.equal(chipDoc['Voltage 0'], 1.104);
 });
 
 test('the document text keeps the screened-looking hwmon name apart and orders keys by byte', linuxOnly, async () => {
@@ -101,7 +155,7 @@ test('passes of several instances at once, while the tree changes under them', l
     for (const [device, readings] of Object.entries(doc)) {
       for (const [label, value] of Object.entries(readings || {})) {
         const known = [before[device] && before[device][label], after[device] && after[device][label]];
-        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number');
+        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
         else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
       }
     }
@@ -113,7 +167,7 @@ test('details: the machine and the sources found and not found', linuxOnly, asyn
   for (const line of [
     'Kernel: Linux 6.1.0-test',
     'CPU: Test CPU 3000, 2 logical processors',
-    'Memory: 16.0 GB',
+    'Memory: 16.0 GiB',
     '  /proc/stat: load of 2 processors',
     '  cpufreq: clock of 1 processors',
     '  /proc/cpuinfo: clock of 1 processors',
@@ -131,7 +185,8 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   fs.mkdirSync(path.join(root, 'proc'));
   fs.copyFileSync(path.join(fixturesDir, 'linux-machine', 'proc', 'stat'), path.join(root, 'proc', 'stat'));
   const { documents, details } = await runLibrary(root, [null]);
-  assert.deepEqual(documents, [{ CPU: null }]);
+  // Loads since boot: no counter moved since open.
+  assert.deepEqual(documents, [{ CPU: { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 } }]);
   for (const missing of ['/proc/cpuinfo (CPU model and clock)', '/proc/meminfo (memory)',
     '/sys/class/hwmon (hwmon chips)', '/sys/class/thermal (thermal zones)',
     '/sys/class/power_supply (batteries and power supplies)', '/proc/diskstats (disks)',
@@ -167,7 +222,7 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
   // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
   assert.deepEqual(documents[1], {
     'Test CPU 3000': null, Memory: null, nct6775: null, 'nvme Example SSD 1TB': null,
-    'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No' },
+    'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No', 'Fully Charged': 'No' },
     'Power Supply AC': null, 'Disk sda': null, 'Network eth0': null,
   });
 
@@ -182,4 +237,268 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
       for (const value of Object.values(device || {})) assert.ok(['number', 'string'].includes(typeof value));
     }
   }
+});
+
+// In a child whose current directory holds the library, with SENSCOPE_ROOT
+// at a fresh scratch folder: `body` gets the context, its args, and the
+// fake-tree helpers to build that folder's tree.
+function withFakeTree(body, args = {}, { timeout } = {}) {
+  const root = scratchFolder();
+  return inChild(async (context, all) => {
+    process.chdir(all.libraryDir);
+    return (eval(`(${all.body})`))(context, { ...all.args, root: all.root, ...require(all.fakeTree) });
+  }, {
+    variant: 'none', env: { SENSCOPE_ROOT: root }, timeout,
+    args: { libraryDir: linuxLibraryDir, root, args, body: body.toString(), fakeTree: require.resolve('./support/fake_tree') },
+  });
+}
+
+test('two callers at any rates, and inits of a third, see loads and rates over windows of their own', linuxOnly, async () => {
+  // Every processor busy 100 ms, idle 100 ms; eth0 receiving 20 MB/s. Over
+  // any window of a second or more, load is near 50% and the rate near 20;
+  // over the 15 ms between a fast caller's passes, load is 0 or 100.
+  const seen = await withFakeTree(async ({ senscope }, { root, FakeTree, moveCounters }) => {
+    const tree = new FakeTree(root, { cpus: 2, interfaces: ['eth0'] });
+    const stop = moveCounters(tree, { busyMs: 100, idleMs: 100, bytesPerSecond: 20e6 });
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const [slow, fast, reopening] = [new senscope(), new senscope(), new senscope()];
+    await slow.init(0);
+    await fast.init(0);
+    let done = false;
+    const fastLoop = (async () => { while (!done) { await fast.status(); await sleep(15); } })();
+    const initLoop = (async () => { while (!done) { await reopening.init(0); await sleep(300); } })();
+    await sleep(1200);
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      const doc = JSON.parse(await slow.status());
+      seen.push({ ...doc['Fake CPU'], ...doc['Network eth0'] });
+      await sleep(1000);
+    }
+    done = true;
+    await Promise.all([fastLoop, initLoop]);
+    stop();
+    return seen;
+  });
+  for (const readings of seen) {
+    for (const label of ['Total Load', 'Core 0 Load', 'Core 1 Load']) {
+      assert.ok(readings[label] >= 30 && readings[label] <= 70, `${label} ${readings[label]} in ${JSON.stringify(seen)}`);
+    }
+    const rate = readings['Receive Rate'];
+    assert.ok(rate >= 16 && rate <= 24, `Receive Rate ${rate} in ${JSON.stringify(seen)}`);
+  }
+});
+
+test('devices that come and go: found and dropped by rescans of the open library', linuxOnly, async () => {
+  const { added, removed } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'] });
+    const monitor = new senscope();
+    await monitor.init(0);
+    const until = async (done) => {
+      for (let tries = 0; tries < 100; tries++) {
+        const doc = JSON.parse(await monitor.status());
+        if (done(doc)) return doc;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      throw new Error('the library did not see the change within 10 s');
+    };
+    const first = JSON.parse(await monitor.status());
+    if (!first['Network eth0'] || !first['Disk sda']) throw new Error(JSON.stringify(first));
+    tree.addInterface('veth1');
+    tree.addDisk('sdb');
+    tree.setOnline(2, true);
+    tree.addChip('hwmon0', { name: 'late', temps: { Board: 40000 } });
+    tree.flush();
+    const added = await until((doc) => doc['Network veth1'] && doc['Disk sdb'] && doc.late && 'Core 2 Load' in doc['Fake CPU']);
+    tree.removeInterface('eth0');
+    tree.removeDisk('sda');
+    tree.setOnline(1, false);
+    tree.flush();
+    const removed = await until((doc) => !('Network eth0' in doc) && !('Disk sda' in doc));
+    monitor.deInit();
+    return { added, removed };
+  });
+  assert.deepEqual(added.late, { 'Board Temperature': 40 });
+  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0 });
+  assert.deepEqual(Object.keys(removed).sort(), ['Disk sdb', 'Fake CPU', 'Memory', 'Network veth1', 'late']);
+  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Core 0 Load', 'Core 2 Load', 'Total Load']);
+});
+
+test('4,096 processors: every load and clock, in blocks, the totals on the first', linuxOnly, async () => {
+  const doc = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    new FakeTree(root, { cpus: 4096, cpufreq: true });
+    const monitor = new senscope();
+    await monitor.init(0);
+    return JSON.parse(await monitor.status());
+  }, {}, { timeout: 300000 });
+  const cpuDevices = Object.keys(doc).filter((name) => name.startsWith('Fake CPU'));
+  assert.equal(cpuDevices[0], 'Fake CPU');
+  assert.ok('Total Load' in doc['Fake CPU']);
+  const all = Object.assign({}, ...cpuDevices.map((name) => doc[name]));
+  for (let n = 0; n < 4096; n++) {
+    assert.equal(all[`Core ${n} Clock`], 1000 + n / 1000, `Core ${n} Clock`);
+    assert.equal(typeof all[`Core ${n} Load`], 'number', `Core ${n} Load`);
+  }
+  assert.ok(doc['Fake CPU Cores 128-255'], Object.keys(doc).join(', '));
+});
+
+test('names and labels from files: keys unique as the document writes them, never paths', linuxOnly, async () => {
+  const { doc, details } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const fs = require('fs');
+    const path = require('path');
+    const bytes = (text) => Buffer.from(text, 'latin1');
+    const tree = new FakeTree(root, { cpus: 1 });
+    const chips = [['twin\0a'], ['twin\0b'], ['\0hidden'], ['chip\xff\xfe'], ['chip\xfd\xfe'], ['chip']];
+    chips.forEach(([name], n) => tree.addChip(`hwmon${n}`, { name: bytes(name), temps: { [bytes('CPU\xb0')]: 1000 } }));
+    // Two labels that differ only in invalid bytes, on one chip.
+    tree.write('sys/class/hwmon/hwmon9/name', 'labels');
+    tree.write('sys/class/hwmon/hwmon9/temp1_label', bytes('CPU\xb0'));
+    tree.write('sys/class/hwmon/hwmon9/temp1_input', '1000');
+    tree.write('sys/class/hwmon/hwmon9/temp2_label', bytes('CPU\xb1'));
+    tree.write('sys/class/hwmon/hwmon9/temp2_input', '2000');
+    tree.write('sys/class/hwmon/hwmon9/device/model', bytes('\0'));
+    // Interfaces whose names differ only in invalid bytes, and one that
+    // would lead a path out of the tree.
+    fs.appendFileSync(path.join(root, 'proc/net/dev'), bytes(
+      'e\xff1: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\ne\xfe1: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n' +
+      '../../../../../outside/x: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n'));
+    // A chip whose name links outside the tree.
+    const outside = path.join(path.dirname(root), `outside-${process.pid}`);
+    fs.writeFileSync(outside, 'OUTSIDE');
+    fs.mkdirSync(path.join(root, 'sys/class/hwmon/hwmon20'));
+    fs.symlinkSync(outside, path.join(root, 'sys/class/hwmon/hwmon20/name'));
+    fs.writeFileSync(path.join(root, 'sys/class/hwmon/hwmon20/temp1_input'), '5000');
+    const monitor = new senscope();
+    await monitor.init(0);
+    const text = await monitor.status();
+    const details = await monitor.details();
+    fs.rmSync(outside);
+    return { doc: JSON.parse(text), details, text };
+  });
+  assert.deepEqual(Object.keys(doc).filter((name) => name !== 'Fake CPU' && name !== 'Memory').sort(), [
+    'Network e1', 'Network e1 2', 'chip', 'chip 2', 'chip 3', 'hidden', 'hwmon20', 'labels', 'twin a', 'twin b',
+  ]);
+  assert.deepEqual(doc.labels, { 'CPU Temperature': 1, 'CPU Temperature 2': 2 });
+  assert.ok(!details.includes('\0') && !details.includes('\ufffd') && !details.includes('OUTSIDE'), details);
+  assert.ok(details.includes('  twin a (1 readings)\n') && details.includes('Sources not found:'), details);
+});
+
+test('slow sensor files hold neither open nor a pass: read off the pass, absent until first read', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  const root = scratchFolder();
+  new FakeTree(root, { cpus: 1 });
+  // A chip whose second sensor hangs for 20 s on every read, and whose third
+  // takes 0.5 s: both far past the library's budget of 50 ms.
+  const { pid, unmount } = await mountSlowFiles(path.join(root, 'sys', 'class', 'hwmon', 'hwmon0'), {
+    name: { text: 'slowchip\n' },
+    temp1_input: { text: '30000\n' },
+    temp2_input: { text: '40000\n', delaySeconds: 20 },
+    temp3_input: { text: '50000\n', delaySeconds: 0.5 },
+  });
+  let seen;
+  try {
+    seen = await inChild(async ({ senscope }, { libraryDir, pid }) => {
+      process.chdir(libraryDir);
+      const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      const monitor = new senscope();
+      let start = Date.now();
+      await monitor.init(0);
+      const openMs = Date.now() - start;
+      const passes = [];
+      for (let i = 0; i < 8; i++) {
+        start = Date.now();
+        const doc = JSON.parse(await monitor.status());
+        passes.push({ ms: Date.now() - start, chip: doc.slowchip });
+        await sleep(250);
+      }
+      start = Date.now();
+      monitor.deInit();
+      const closeMs = Date.now() - start;
+      // The reader thread still inside the 20 s read would hold this
+      // process's exit: ending the server ends that read.
+      process.kill(pid, 'SIGKILL');
+      return { openMs, passes, closeMs };
+    }, { variant: 'none', env: { SENSCOPE_ROOT: root }, args: { libraryDir: linuxLibraryDir, pid }, timeout: 60000 });
+  } finally {
+    unmount();
+  }
+  // Bounds far below the 20 s hang, far above the budget: a loaded machine passes them.
+  assert.ok(seen.openMs < 5000, `open took ${seen.openMs} ms`);
+  assert.ok(seen.closeMs < 5000, `close took ${seen.closeMs} ms`);
+  for (const { ms, chip } of seen.passes) {
+    assert.ok(ms < 5000, `a pass took ${ms} ms`);
+    assert.equal(chip['Temperature 1'], 30);
+    assert.ok(!('Temperature 2' in chip), 'a reading never read yet is absent');
+  }
+  assert.ok(!('Temperature 3' in seen.passes[0].chip), JSON.stringify(seen.passes[0]));
+  assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
+});
+
+test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {
+  const docs = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 1, interfaces: ['eth0'], disks: ['sda'] });
+    const monitor = new senscope();
+    await monitor.init(0);
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const docs = [];
+    const step = async (change) => {
+      change();
+      tree.flush();
+      await sleep(100);
+      docs.push(JSON.parse(await monitor.status()));
+    };
+    await step(() => {
+      tree.interfaces.get('eth0').received = 8e9;
+      Object.assign(tree.disks.get('sda'), { read: 4e6, busyMs: 90 });
+    });
+    await step(() => {
+      tree.interfaces.get('eth0').received = 1000;  // the driver reset its counters
+      Object.assign(tree.disks.get('sda'), { read: 0, busyMs: 0 });  // another disk in the same slot
+    });
+    await step(() => {});
+    return docs;
+  });
+  const [moved, reset, after] = docs;
+  assert.ok(moved['Network eth0']['Receive Rate'] > 0 && moved['Disk sda']['Read Rate'] > 0, JSON.stringify(moved));
+  for (const doc of [reset, after]) {
+    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
+    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+  }
+});
+
+test('a chip past 512 readings in parts, charge batteries, Full against Not charging, zones numbered, no zram, fan labels, no -0', linuxOnly, async () => {
+  const { doc, text } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
+    const tree = new FakeTree(root, { cpus: 1, disks: ['sda', 'zram0'] });
+    const temps = Object.fromEntries(Array.from({ length: 600 }, (_, i) => [`T${i}`, i * 1000]));
+    tree.addChip('hwmon0', { name: 'wide', temps });
+    tree.write('sys/class/hwmon/hwmon1/name', 'fans');
+    tree.write('sys/class/hwmon/hwmon1/fan1_label', 'cpu_fan');
+    tree.write('sys/class/hwmon/hwmon1/fan1_input', '1200');
+    tree.write('sys/class/hwmon/hwmon1/fan2_label', 'Rear FAN');
+    tree.write('sys/class/hwmon/hwmon1/fan2_input', '800');
+    tree.write('sys/class/hwmon/hwmon1/temp1_input', '-0');
+    const supply = (name, files) => Object.entries(files).forEach(([file, value]) => tree.write(`sys/class/power_supply/${name}/${file}`, `${value}\n`));
+    supply('BAT1', { type: 'Battery', status: 'Not charging', charge_now: 2500000, charge_full: 5000000, current_now: 1500000 });
+    supply('BAT2', { type: 'Battery', status: 'Full', energy_now: 40000000, energy_full: 40000000 });
+    for (const zone of [0, 1]) {
+      tree.write(`sys/class/thermal/thermal_zone${zone}/type`, 'acpitz');
+      tree.write(`sys/class/thermal/thermal_zone${zone}/temp`, String(40000 + zone * 1000));
+    }
+    const monitor = new senscope();
+    await monitor.init(0);
+    const text = await monitor.status();
+    return { doc: JSON.parse(text), text };
+  });
+  // 600 readings: 512 on the chip, the rest on its second part.
+  assert.equal(Object.keys(doc.wide).length, 512);
+  assert.equal(Object.keys(doc['wide Part 2']).length, 88);
+  assert.equal(doc['wide Part 2']['T599 Temperature'], 599);
+  assert.deepEqual(doc.fans, { 'cpu Fan': 1200, 'Rear Fan': 800, 'Temperature 1': 0 });
+  assert.ok(!/:-0(\.0*)?[,}]/.test(text), text);
+  assert.deepEqual(doc['Battery BAT1'], {
+    Charging: 'No', 'Fully Charged': 'No', 'Remaining Charge': 2.5, 'Full Charge': 5, Current: 1.5,
+  });
+  assert.deepEqual(doc['Battery BAT2'], { Charging: 'No', 'Fully Charged': 'Yes', 'Remaining Energy': 40, 'Full Charge Energy': 40 });
+  assert.deepEqual(doc['Thermal Zones'], { 'acpitz 0 Temperature': 40, 'acpitz 1 Temperature': 41 });
+  assert.ok(doc['Disk sda'] && !('Disk zram0' in doc), Object.keys(doc).join(', '));
 });

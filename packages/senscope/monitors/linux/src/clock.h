@@ -1,17 +1,15 @@
 #pragma once
-// The clock that rates are measured by: the uptime of the machine whose files
-// are read (/proc/uptime under the root), so that a copied or fake tree
-// brings its own time along with its counters.
-#include <optional>
-
-#include "proc_parsers.h"
-#include "root_folder.h"
+// The clock that windows of loads and rates are measured by: CLOCK_MONOTONIC,
+// in seconds, which neither steps with the wall clock nor rounds to the
+// 10 ms of /proc/uptime.
+#include <time.h>
 
 namespace senscope::linux_monitor {
 
-inline std::optional<double> uptimeSeconds(const RootFolder& root) {
-  const std::optional<std::string> text = root.read("proc/uptime");
-  return text ? parseUptime(*text) : std::nullopt;
+inline double monotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace senscope::linux_monitor

@@ -1,70 +1,68 @@
-// The processor: total and per-processor load from /proc/stat, as the change
-// between two refreshes, and each processor's clock from cpufreq, or from
-// /proc/cpuinfo where cpufreq is absent.
+// The processor: total and per-processor load from /proc/stat, over each
+// load's window, and each processor's clock from cpufreq, or from
+// /proc/cpuinfo where cpufreq is absent. A machine whose processors need more
+// readings than one device holds gets one device per block of processors,
+// the totals on the first.
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <vector>
 
-#include "change_rate.h"
-#include "proc_parsers.h"
 #include "sources.h"
 #include "text_parsing.h"
+#include "window_readings.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
-constexpr const char* kStatFile = "proc/stat";
-constexpr const char* kCpuInfoFile = "proc/cpuinfo";
+constexpr int kBlockProcessors = 128;  // a block's loads and clocks fit one device, with room to spare
 
 std::string cpufreqFile(int processor) {
   return "sys/devices/system/cpu/cpu" + std::to_string(processor) + "/cpufreq/scaling_cur_freq";
 }
 
+struct ProcessorPlan {
+  int number;
+  bool cpufreq;  // clock from cpufreq; otherwise from /proc/cpuinfo, or none
+  bool clock;
+};
+
 class ProcessorDevice : public Device {
  public:
-  ProcessorDevice(const RootFolder& root, const ProcStat& stat, const CpuInfo& info)
-      : Device(info.model.empty() ? "CPU" : info.model), root_(root) {
-    if (stat.all) total_.index = add(kLoad, "Total Load", "%");
-    for (const auto& [number, times] : stat.processors) {
-      Processor& p = processors_[number];
-      p.load.index = add(kLoad, "Core " + std::to_string(number) + " Load", "%");
+  ProcessorDevice(std::string name, const ScanContext& scan, bool withTotal, std::vector<ProcessorPlan> plans)
+      : Device(std::move(name)), root_(scan.root), sources_(scan.sources) {
+    if (withTotal) total_ = LoadReading(add(kLoad, "Total Load", "%"), scan.windows, "cpu load");
+    for (const ProcessorPlan& plan : plans) {
+      const std::string core = "Core " + std::to_string(plan.number);
+      processors_.push_back({plan, LoadReading(add(kLoad, core + " Load", "%"), scan.windows,
+                                               "cpu" + std::to_string(plan.number) + " load"),
+                             std::nullopt});
     }
-    for (auto& [number, p] : processors_) {
-      if (root_.exists(cpufreqFile(number))) {
-        p.clockFromCpufreq = true;
-      } else if (!info.mhz.count(number)) {
-        continue;
-      }
-      p.clock = add(kClock, "Core " + std::to_string(number) + " Clock", "MHz");
-      readsCpuInfo_ = readsCpuInfo_ || (p.clock && !p.clockFromCpufreq);
+    for (Processor& p : processors_) {
+      if (p.plan.clock) p.clock = add(kClock, "Core " + std::to_string(p.plan.number) + " Clock", "MHz");
+      readsCpuInfo_ = readsCpuInfo_ || (p.plan.clock && !p.plan.cpufreq);
     }
-    // The open-time figures are the base of the first refresh's load.
-    Values ignored(readingCount());
-    applyStat(stat, ignored);
   }
 
-  int cpufreqClocks() const {
-    return static_cast<int>(std::count_if(processors_.begin(), processors_.end(),
-                                          [](const auto& p) { return p.second.clock && p.second.clockFromCpufreq; }));
-  }
-  int cpuinfoClocks() const {
-    return static_cast<int>(std::count_if(processors_.begin(), processors_.end(),
-                                          [](const auto& p) { return p.second.clock && !p.second.clockFromCpufreq; }));
+  // The samples of the scan are the start of the first refresh's windows.
+  void prime() {
+    Values ignored(readingCount());
+    applyStat(ignored);
   }
 
  protected:
   void sample(Values& values) override {
-    if (std::optional<std::string> text = root_.read(kStatFile)) applyStat(parseProcStat(*text), values);
-    CpuInfo info;
-    if (readsCpuInfo_) {
-      if (std::optional<std::string> text = root_.read(kCpuInfoFile)) info = parseCpuInfo(*text);
-    }
-    for (auto& [number, p] : processors_) {
+    applyStat(values);
+    std::shared_ptr<const SourceSample<CpuInfo>> info;
+    if (readsCpuInfo_) info = sources_->cpuInfo.get();
+    for (const Processor& p : processors_) {
       if (!p.clock) continue;
-      if (!p.clockFromCpufreq) {
-        if (auto mhz = info.mhz.find(number); mhz != info.mhz.end()) values[*p.clock] = mhz->second;
-      } else if (std::optional<std::string> text = root_.read(cpufreqFile(number))) {
+      if (!p.plan.cpufreq) {
+        if (!info || !info->parsed) continue;
+        if (auto mhz = info->parsed->mhz.find(p.plan.number); mhz != info->parsed->mhz.end()) {
+          values[*p.clock] = mhz->second;
+        }
+      } else if (std::optional<std::string> text = root_.read(cpufreqFile(p.plan.number))) {
         // cpufreq writes kHz.
         if (std::optional<double> khz = parseNumber(firstLine(*text)); khz && *khz > 0) {
           values[*p.clock] = *khz / 1000.0;
@@ -74,60 +72,80 @@ class ProcessorDevice : public Device {
   }
 
  private:
-  // Busy jiffies per jiffy, as a percentage.
-  struct Load : RateReading {
-    void update(const std::optional<CpuTimes>& times, Values& values) {
-      RateReading::update(times ? std::optional<std::uint64_t>(times->busy) : std::nullopt,
-                          times ? std::optional<double>(static_cast<double>(times->total)) : std::nullopt,
-                          100.0, 1.0, values, 100.0);
-    }
-  };
   struct Processor {
-    Load load;
+    ProcessorPlan plan;
+    LoadReading load;
     std::optional<std::size_t> clock;
-    bool clockFromCpufreq = false;
   };
 
-  void applyStat(const ProcStat& stat, Values& values) {
-    total_.update(stat.all, values);
-    for (auto& [number, p] : processors_) {
-      auto times = stat.processors.find(number);
-      p.load.update(times == stat.processors.end() ? std::nullopt : std::optional<CpuTimes>(times->second),
-                    values);
+  void applyStat(Values& values) {
+    const std::shared_ptr<const SourceSample<ProcStat>> stat = sources_->stat.get();
+    if (!stat->parsed) return;
+    if (total_.window) total_.update(stat->time, stat->parsed->all ? &*stat->parsed->all : nullptr, values);
+    for (const Processor& p : processors_) {
+      auto times = stat->parsed->processors.find(p.plan.number);
+      p.load.update(stat->time, times == stat->parsed->processors.end() ? nullptr : &times->second, values);
     }
   }
 
   RootFolder root_;
-  Load total_;
-  std::map<int, Processor> processors_;
+  std::shared_ptr<PassSources> sources_;
+  LoadReading total_;
+  std::vector<Processor> processors_;
   bool readsCpuInfo_ = false;
 };
 
 }  // namespace
 
-void addProcessor(const RootFolder& root, Registry& registry) {
-  const std::optional<std::string> statText = root.read(kStatFile);
-  const std::optional<std::string> infoText = root.read(kCpuInfoFile);
-  const ProcStat stat = statText ? parseProcStat(*statText) : ProcStat{};
-  const CpuInfo info = infoText ? parseCpuInfo(*infoText) : CpuInfo{};
+void addProcessor(const ScanContext& scan, Registry& registry) {
+  const auto statSample = scan.sources->stat.get();
+  const auto infoSample = scan.sources->cpuInfo.get();
+  const ProcStat stat = statSample->parsed.value_or(ProcStat{});
+  const CpuInfo info = infoSample->parsed.value_or(CpuInfo{});
 
   const std::size_t processors = stat.processors.empty() ? static_cast<std::size_t>(info.processors)
                                                          : stat.processors.size();
+  const std::string model = info.model.empty() ? "CPU" : info.model;
   registry.machineFact("CPU", (info.model.empty() ? std::string("unknown model") : info.model) + ", " +
                                   std::to_string(processors) + " logical processors");
-  if (!infoText) registry.sourceMissing("/proc/cpuinfo", "CPU model and clock");
+  if (!infoSample->parsed) registry.sourceMissing("/proc/cpuinfo", "CPU model and clock");
   if (stat.processors.empty() && !stat.all) {
     registry.sourceMissing("/proc/stat", "CPU load");
     return;
   }
-  auto device = std::make_unique<ProcessorDevice>(root, stat, info);
+
+  std::vector<ProcessorPlan> plans;
+  std::size_t readings = stat.all ? 1 : 0;
+  int fromCpufreq = 0, fromCpuinfo = 0;
+  for (const auto& [number, times] : stat.processors) {
+    const bool cpufreq = scan.root.exists(cpufreqFile(number));
+    const bool clock = cpufreq || info.mhz.count(number);
+    plans.push_back({number, cpufreq, clock});
+    readings += clock ? 2 : 1;
+    fromCpufreq += cpufreq;
+    fromCpuinfo += clock && !cpufreq;
+  }
   registry.sourceFound("/proc/stat", "load of " + std::to_string(stat.processors.size()) + " processors");
-  const int fromCpufreq = device->cpufreqClocks();
-  const int fromCpuinfo = device->cpuinfoClocks();
   if (fromCpufreq) registry.sourceFound("cpufreq", "clock of " + std::to_string(fromCpufreq) + " processors");
   else registry.sourceMissing("/sys/devices/system/cpu/cpu*/cpufreq", "CPU clock");
   if (fromCpuinfo) registry.sourceFound("/proc/cpuinfo", "clock of " + std::to_string(fromCpuinfo) + " processors");
-  registry.add(std::move(device));
+
+  const std::size_t block = readings <= static_cast<std::size_t>(senscope::kReadingIndices)
+                                ? std::max<std::size_t>(plans.size(), 1)
+                                : kBlockProcessors;
+  for (std::size_t first = 0; first == 0 || first < plans.size(); first += block) {
+    const std::size_t end = std::min(plans.size(), first + block);
+    std::vector<ProcessorPlan> part(plans.begin() + static_cast<std::ptrdiff_t>(first),
+                                    plans.begin() + static_cast<std::ptrdiff_t>(end));
+    std::string name = model;
+    if (first > 0) {
+      name += " Cores " + std::to_string(part.front().number) + "-" + std::to_string(part.back().number);
+    }
+    auto device = std::make_unique<ProcessorDevice>(name, scan, first == 0 && stat.all, std::move(part));
+    device->prime();
+    registry.add(std::move(device));
+    if (end >= plans.size()) break;
+  }
 }
 
 }  // namespace senscope::linux_monitor

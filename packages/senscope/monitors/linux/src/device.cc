@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "clean_names.h"
 #include "text_parsing.h"
 
 namespace senscope::linux_monitor {
@@ -24,7 +25,7 @@ void copyText(char* area, std::size_t size, std::string_view text) {
 std::optional<std::size_t> Device::add(Kind kind, const std::string& label, const char* unit) {
   if (readings_.size() >= static_cast<std::size_t>(senscope::kReadingIndices)) return std::nullopt;
   // The label as it fits the record, so that uniqueness holds for what is seen.
-  const std::string base(clipUtf8(label, kLabelBytes - 8));
+  const std::string base(clipUtf8(cleanName(label), kLabelBytes - 8));
   std::string unique = base;
   for (int n = 2; keys_.count(documentKey(kind, unique)); ++n) unique = base + " " + std::to_string(n);
   keys_.insert(documentKey(kind, unique));
@@ -32,10 +33,20 @@ std::optional<std::size_t> Device::add(Kind kind, const std::string& label, cons
   return readings_.size() - 1;
 }
 
+std::string Device::layout() const {
+  std::string text;
+  for (const Reading& r : readings_) text += std::to_string(r.kind) + ' ' + r.label + ' ' + r.unit + '\n';
+  return text;
+}
+
 void Device::refresh() {
   std::lock_guard<std::mutex> alone(refreshing_);
   Values values(readings_.size());
   sample(values);
+  // A value that rounds to nothing is plain zero, never "-0".
+  for (std::optional<double>& value : values) {
+    if (value && *value == 0) value = 0.0;
+  }
   std::lock_guard<std::mutex> publish(publishing_);
   published_.swap(values);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// One device of the registry: a fixed list of readings found at open, and the
+// One device of a scan: a fixed list of readings found by the scan, and the
 // values of its last refresh. GetReading only ever looks at those values, so a
 // status pass never waits on a file in the middle of a device.
 #include <cstdint>
@@ -26,6 +26,8 @@ class Device {
   const std::string& name() const { return name_; }
   void rename(std::string name) { name_ = std::move(name); }
   std::size_t readingCount() const { return readings_.size(); }
+  // The kinds and labels of the readings, one a line.
+  std::string layout() const;
 
   // Reads the device's sources once and publishes what they gave.
   void refresh();
@@ -34,9 +36,10 @@ class Device {
   bool reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const;
 
  protected:
-  // Adds a reading at open and answers its index, or nothing once the device
-  // holds as many readings as a status pass asks for. Labels are made unique
-  // under the key the status document will give them.
+  // Adds a reading and answers its index, or nothing once the device holds
+  // as many readings as a status pass asks for. Labels are made valid UTF-8
+  // without control bytes, then unique under the key the status document
+  // will give them.
   std::optional<std::size_t> add(Kind kind, const std::string& label, const char* unit);
   // Fills values (one per reading, all empty on entry) from the sources.
   // Refreshes of one device never run at the same time, so an implementation

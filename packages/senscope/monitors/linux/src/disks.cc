@@ -1,75 +1,71 @@
-// Whole disks (the entries of /sys/block, less loop and RAM disks) with their
-// read and write rates in MB/s and busy time in percent, from /proc/diskstats.
+// Whole disks (the entries of /sys/block, less loop, RAM and zram disks)
+// with their read and write rates in MB/s and busy time in percent, from
+// /proc/diskstats, each over its window.
 #include <memory>
 
-#include "change_rate.h"
-#include "clock.h"
 #include "sources.h"
+#include "window_readings.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
-constexpr const char* kDiskStatsFile = "proc/diskstats";
 constexpr double kSectorBytes = 512;  // diskstats counts 512-byte sectors on every device
 constexpr double kMegabyte = 1e6;
 
-bool isVirtualDisk(const std::string& name) { return name.rfind("loop", 0) == 0 || name.rfind("ram", 0) == 0; }
+bool isVirtualDisk(const std::string& name) {
+  for (const char* prefix : {"loop", "ram", "zram"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
 
 class DiskDevice : public Device {
  public:
-  DiskDevice(const RootFolder& root, const std::string& disk, const DiskCounters& start,
-             std::optional<double> now)
-      : Device("Disk " + disk), root_(root), disk_(disk) {
-    read_.index = add(kOther, "Read Rate", "MB/s");
-    write_.index = add(kOther, "Write Rate", "MB/s");
-    busy_.index = add(kLoad, "Busy", "%");
+  DiskDevice(const ScanContext& scan, const std::string& disk)
+      : Device("Disk " + disk), sources_(scan.sources), disk_(disk) {
+    const std::string key = "disk " + disk;
+    read_ = RateReading(add(kOther, "Read Rate", "MB/s"), scan.windows, key + " read", kSectorBytes / kMegabyte);
+    write_ = RateReading(add(kOther, "Write Rate", "MB/s"), scan.windows, key + " write", kSectorBytes / kMegabyte);
+    // Milliseconds busy per second, as a percentage; merged requests can push it past 100.
+    busy_ = RateReading(add(kLoad, "Busy", "%"), scan.windows, key + " busy", 0.1, 100.0);
     Values ignored(readingCount());
-    apply(start, now, ignored);
+    sample(ignored);
   }
 
  protected:
   void sample(Values& values) override {
-    const std::optional<std::string> text = root_.read(kDiskStatsFile);
-    const std::optional<double> now = uptimeSeconds(root_);
-    if (!text) return;
-    const auto disks = parseDiskStats(*text);
-    if (auto it = disks.find(disk_); it != disks.end()) apply(it->second, now, values);
+    const auto stats = sources_->diskStats.get();
+    if (!stats->parsed) return;
+    auto it = stats->parsed->find(disk_);
+    if (it == stats->parsed->end()) return;
+    read_.update(stats->time, it->second.sectorsRead, values);
+    write_.update(stats->time, it->second.sectorsWritten, values);
+    busy_.update(stats->time, it->second.busyMillis, values);
   }
 
  private:
-  void apply(const DiskCounters& counters, std::optional<double> now, Values& values) {
-    read_.update(counters.sectorsRead, now, kSectorBytes, kMegabyte, values);
-    write_.update(counters.sectorsWritten, now, kSectorBytes, kMegabyte, values);
-    // Milliseconds busy per second, as a percentage; merged requests can push it past 100.
-    busy_.update(counters.busyMillis, now, 1.0, 10.0, values, 100.0);
-  }
-
-  RootFolder root_;
+  std::shared_ptr<PassSources> sources_;
   std::string disk_;
   RateReading read_, write_, busy_;
 };
 
 }  // namespace
 
-void addDisks(const RootFolder& root, Registry& registry) {
-  const std::optional<std::string> text = root.read(kDiskStatsFile);
-  if (!text) {
+void addDisks(const ScanContext& scan, Registry& registry) {
+  const auto stats = scan.sources->diskStats.get();
+  if (!stats->parsed) {
     registry.sourceMissing("/proc/diskstats", "disks");
     return;
   }
-  const auto disks = parseDiskStats(*text);
-  const std::optional<double> now = uptimeSeconds(root);
   std::string found;
-  for (const std::string& name : root.list("sys/block")) {
-    auto counters = disks.find(name);
-    if (isVirtualDisk(name) || counters == disks.end()) continue;
-    registry.add(std::make_unique<DiskDevice>(root, name, counters->second, now));
+  for (const std::string& name : scan.root.list("sys/block")) {
+    if (isVirtualDisk(name) || !stats->parsed->count(name)) continue;
+    registry.add(std::make_unique<DiskDevice>(scan, name));
     found += (found.empty() ? "" : ", ") + name;
   }
   if (found.empty()) registry.sourceMissing("/proc/diskstats and /sys/block", "disks");
   else registry.sourceFound("/proc/diskstats", "disks " + found);
-  if (!now) registry.sourceMissing("/proc/uptime", "the clock of disk and network rates");
 }
 
 }  // namespace senscope::linux_monitor

@@ -1,6 +1,12 @@
 // The seven entries of the monitoring library contract, exported as
-// ordinal_N. Opening finds the devices under the root folder; every other
-// entry works on what open found. No exception leaves an entry.
+// ordinal_N. Opening scans the devices under the root folder; every other
+// entry works on the device list in use. No exception leaves an entry, and
+// every entry is harmless on a closed library.
+//
+// A status pass begins with GetDeviceCount: the thread that calls it keeps
+// the list it counted, and its refreshes, names and readings answer from that
+// list until its next count, so one pass sees one count and one set of names
+// while rescans replace the list in use.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -8,8 +14,10 @@
 #include <shared_mutex>
 #include <string>
 
+#include "clock.h"
+#include "open_monitor.h"
+#include "pass_sources.h"
 #include "reading_record.h"
-#include "sources.h"
 #include "text_parsing.h"
 
 #define MONITOR_ENTRY extern "C" __attribute__((visibility("default")))
@@ -19,28 +27,46 @@ namespace {
 using senscope::ReadingRecord;
 using namespace senscope::linux_monitor;
 
-struct OpenMonitorState {
-  std::unique_ptr<Registry> registry;
-  std::string details;
-};
-
-// Open and close replace the state while no other entry is inside it.
+// Open and close replace the state while no other entry is inside it. The
+// state is never destroyed at process exit: pool threads may still be inside
+// an entry then, and the rescan thread inside a scan.
 std::shared_mutex stateLock;
-std::unique_ptr<OpenMonitorState> state;
+std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
+std::uint64_t openCount = 0;  // which open the state is, so a pass of an earlier one is known
+
+struct PassList {
+  std::uint64_t open = 0;
+  std::shared_ptr<const Registry> devices;
+};
+thread_local PassList passList;
+
+// Device `index` of the list this thread's pass counted, or else of the list
+// in use, which `holder` then keeps. Called inside the shared section.
+Device* deviceOfThisPass(std::int32_t index, std::shared_ptr<const Registry>& holder) {
+  if (!state) return nullptr;
+  if (passList.devices && passList.open == openCount) return passList.devices->device(index);
+  holder = state->devices();
+  return holder ? holder->device(index) : nullptr;
+}
+
+void copyText(char* area, std::size_t size, std::string_view text) {
+  const std::string_view clipped = clipUtf8(text, size - 1);
+  std::memcpy(area, clipped.data(), clipped.size());
+  area[clipped.size()] = '\0';
+}
 
 }  // namespace
 
 // The flags select nothing: every source the machine has is read.
 MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
-    const RootFolder root = RootFolder::fromEnvironment();
+    RootFolder root = RootFolder::fromEnvironment();
     std::unique_lock<std::shared_mutex> alone(stateLock);
     state.reset();
+    ++openCount;
+    passList = {};
     if (!root.isFolder()) return 1;
-    auto opened = std::make_unique<OpenMonitorState>();
-    opened->registry = openRegistry(root);
-    opened->details = opened->registry->details(root.folder());
-    state = std::move(opened);
+    state = std::make_unique<OpenMonitor>(std::move(root));
     return 0;
   } catch (...) {
     return 2;
@@ -50,32 +76,38 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
 MONITOR_ENTRY void ordinal_712() {
   std::unique_lock<std::shared_mutex> alone(stateLock);
   state.reset();
+  passList = {};
 }
 
 MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
   if (!size) return;
   std::shared_lock<std::shared_mutex> inside(stateLock);
-  static const std::string none;
-  const std::string& text = state ? state->details : none;
+  const std::shared_ptr<const Registry> devices = state ? state->devices() : nullptr;
+  const std::string_view text = devices ? std::string_view(devices->details()) : std::string_view("");
   if (!area) {
     *size = text.empty() ? 0 : static_cast<std::int32_t>(text.size() + 1);
     return;
   }
-  if (*size <= 0) return;
-  const std::string_view clipped = clipUtf8(text, static_cast<std::size_t>(*size) - 1);
-  std::memcpy(area, clipped.data(), clipped.size());
-  area[clipped.size()] = '\0';
+  if (*size > 0) copyText(area, static_cast<std::size_t>(*size), text);
 }
 
 MONITOR_ENTRY std::int32_t ordinal_397() {
-  std::shared_lock<std::shared_mutex> inside(stateLock);
-  return state ? state->registry->count() : 0;
+  try {
+    std::shared_lock<std::shared_mutex> inside(stateLock);
+    if (!state) return 0;
+    beginPass(monotonicSeconds());
+    passList = {openCount, state->devices()};
+    return passList.devices ? passList.devices->count() : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 MONITOR_ENTRY void ordinal_268(std::int32_t device) {
   try {
     std::shared_lock<std::shared_mutex> inside(stateLock);
-    if (Device* d = state ? state->registry->device(device) : nullptr) d->refresh();
+    std::shared_ptr<const Registry> holder;
+    if (Device* d = deviceOfThisPass(device, holder)) d->refresh();
   } catch (...) {
     // A refresh that ran out of memory leaves the last values in place.
   }
@@ -84,17 +116,17 @@ MONITOR_ENTRY void ordinal_268(std::int32_t device) {
 MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
   if (!area || size <= 0) return;
   std::shared_lock<std::shared_mutex> inside(stateLock);
-  const Device* d = state ? state->registry->device(device) : nullptr;
-  const std::string_view name =
-      clipUtf8(d ? std::string_view(d->name()) : std::string_view(), static_cast<std::size_t>(size) - 1);
-  std::memcpy(area, name.data(), name.size());
-  area[name.size()] = '\0';
+  std::shared_ptr<const Registry> holder;
+  const Device* d = deviceOfThisPass(device, holder);
+  // No device (a closed library, an index out of range): the empty name.
+  copyText(area, static_cast<std::size_t>(size), d ? std::string_view(d->name()) : std::string_view(""));
 }
 
 MONITOR_ENTRY std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
                                        ReadingRecord* record) {
   if (!record) return 0;
   std::shared_lock<std::shared_mutex> inside(stateLock);
-  const Device* d = state ? state->registry->device(device) : nullptr;
+  std::shared_ptr<const Registry> holder;
+  const Device* d = deviceOfThisPass(device, holder);
   return d && d->reading(kind, index, *record) ? 1 : 0;
 }

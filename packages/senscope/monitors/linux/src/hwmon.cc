@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "clean_names.h"
 #include "file_readings.h"
 #include "sources.h"
 #include "text_parsing.h"
@@ -29,30 +30,34 @@ constexpr ChannelType kChannelTypes[] = {
     {"power", kPower, "W", 1e6, "Power"},
 };
 
-bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
-
 bool endsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // A fan whose label names the CPU, a pump, the system or the chassis is
-// shown by the status pass as "Fan <label>": drop a trailing " Fan" so the
-// word is not doubled. Other labels get the word if they lack it.
+// shown by the status pass as "Fan <label>": drop a trailing "fan" word
+// (" Fan", "_fan", "-FAN", ...) so the word is not doubled. Other labels end
+// with the word "Fan" (`cpu_fan` becomes `cpu Fan`, `Rear` `Rear Fan`), so
+// that every fan label ends with its quantity.
 std::string fanLabel(std::string label) {
-  if (fanGetsPrefix(label)) {
-    for (std::string_view end : {" Fan", " fan"}) {
-      if (endsWith(label, end)) label.resize(label.size() - end.size());
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (label.size() > 3) {
+    const std::size_t at = label.size() - 3;
+    const char before = label[at - 1];
+    if ((before == ' ' || before == '_' || before == '-') && lower(label[at]) == 'f' && lower(label[at + 1]) == 'a' &&
+        lower(label[at + 2]) == 'n') {
+      label.resize(at - 1);
     }
-    return label;
   }
-  if (!contains(label, "Fan") && !contains(label, "fan")) label += " Fan";
-  return label;
+  if (fanGetsPrefix(label)) return label;
+  return label + " Fan";
 }
 
-std::string channelLabel(const ChannelType& type, int number, const std::optional<std::string>& given) {
-  if (!given || given->empty()) return std::string(type.quantity) + " " + std::to_string(number);
-  if (type.kind == kFan) return fanLabel(*given);
-  return *given + " " + type.quantity;
+std::string channelLabel(const ChannelType& type, int number, const std::optional<std::string>& file) {
+  const std::string given = file ? cleanName(*file) : "";
+  if (given.empty()) return std::string(type.quantity) + " " + std::to_string(number);
+  if (type.kind == kFan) return fanLabel(given);
+  return given + " " + type.quantity;
 }
 
 // "max_alarm" gives "Max Alarm", "fault" gives "Fault".
@@ -75,13 +80,14 @@ bool isFlagSuffix(const std::string& suffix) { return suffix == "fault" || endsW
 
 // The chip's name, and the model of the device behind it where sysfs has one.
 std::string chipName(const RootFolder& root, const std::string& chip) {
-  std::string name = root.readLine(chip + "/name").value_or("");
-  const std::string model = root.readLine(chip + "/device/model").value_or("");
+  std::string name = cleanName(root.readLine(chip + "/name").value_or(""));
+  const std::string model = cleanName(root.readLine(chip + "/device/model").value_or(""));
   if (!model.empty()) name = name.empty() ? model : name + " " + model;
   return name.empty() ? chip.substr(chip.rfind('/') + 1) : name;
 }
 
-std::unique_ptr<Device> readChip(const RootFolder& root, const std::string& chip) {
+FileReadingsPlan planChip(const ScanContext& scan, const std::string& chip) {
+  const RootFolder& root = scan.root;
   // Older drivers keep their files in the device folder rather than the chip's.
   std::string folder = chip;
   std::vector<std::string> files = root.list(folder);
@@ -107,7 +113,7 @@ std::unique_ptr<Device> readChip(const RootFolder& root, const std::string& chip
     }
   }
 
-  auto device = std::make_unique<FileReadingsDevice>(chipName(root, chip), root);
+  FileReadingsPlan device(chipName(root, chip), scan);
   for (const auto& [channel, suffixes] : channels) {
     const ChannelType& type = kChannelTypes[channel.first];
     const std::string stem = folder + "/" + type.prefix + std::to_string(channel.second);
@@ -118,11 +124,11 @@ std::unique_ptr<Device> readChip(const RootFolder& root, const std::string& chip
     const std::string label = channelLabel(type, channel.second,
                                            suffixes.count("label") ? root.readLine(stem + "_label")
                                                                    : std::nullopt);
-    device->addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.divisor);
+    device.addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.divisor);
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
     const std::string flagBase = type.kind == kFan && fanGetsPrefix(label) ? "Fan " + label : label;
     for (const std::string& suffix : suffixes) {
-      if (isFlagSuffix(suffix)) device->addFlag(flagBase + " " + flagWords(suffix), stem + "_" + suffix);
+      if (isFlagSuffix(suffix)) device.addFlag(flagBase + " " + flagWords(suffix), stem + "_" + suffix);
     }
   }
   return device;
@@ -130,14 +136,13 @@ std::unique_ptr<Device> readChip(const RootFolder& root, const std::string& chip
 
 }  // namespace
 
-void addHwmonChips(const RootFolder& root, Registry& registry) {
+void addHwmonChips(const ScanContext& scan, Registry& registry) {
   const std::string classFolder = "sys/class/hwmon";
   std::vector<std::string> names;
-  for (const std::string& chip : root.list(classFolder)) {
-    std::unique_ptr<Device> device = readChip(root, classFolder + "/" + chip);
-    if (device->readingCount() == 0) continue;
-    registry.add(std::move(device));
-    names.push_back(registry.device(registry.count() - 1)->name());
+  for (const std::string& chip : scan.root.list(classFolder)) {
+    FileReadingsPlan device = planChip(scan, classFolder + "/" + chip);
+    if (device.size() == 0) continue;
+    names.push_back(device.addTo(registry));
   }
   if (names.empty()) {
     registry.sourceMissing("/" + classFolder, "hwmon chips");

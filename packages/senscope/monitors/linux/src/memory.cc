@@ -1,4 +1,4 @@
-// Memory and swap from /proc/meminfo, in GB (2^30 bytes) and percent.
+// Memory and swap from /proc/meminfo, in GiB (2^30 bytes) and percent.
 #include <cstdio>
 #include <memory>
 
@@ -9,8 +9,7 @@ namespace senscope::linux_monitor {
 
 namespace {
 
-constexpr const char* kMemInfoFile = "proc/meminfo";
-constexpr double kGbPerKb = 1.0 / (1024.0 * 1024.0);
+constexpr double kGibPerKb = 1.0 / (1024.0 * 1024.0);
 
 // MemAvailable came with Linux 3.14; before it, free plus caches is the estimate.
 std::optional<std::uint64_t> availableKb(const std::map<std::string, std::uint64_t>& info) {
@@ -26,16 +25,16 @@ std::optional<std::uint64_t> availableKb(const std::map<std::string, std::uint64
 
 class MemoryDevice : public Device {
  public:
-  MemoryDevice(const RootFolder& root, bool withSwap) : Device("Memory"), root_(root) {
+  MemoryDevice(std::shared_ptr<PassSources> sources, bool withSwap) : Device("Memory"), sources_(std::move(sources)) {
     memory_ = addPart("Memory");
     if (withSwap) swap_ = addPart("Swap");
   }
 
  protected:
   void sample(Values& values) override {
-    const std::optional<std::string> text = root_.read(kMemInfoFile);
-    if (!text) return;
-    const auto info = parseMemInfo(*text);
+    const auto sample = sources_->memInfo.get();
+    if (!sample->parsed) return;
+    const auto& info = *sample->parsed;
     const auto find = [&](const char* key) -> std::optional<std::uint64_t> {
       auto it = info.find(key);
       return it == info.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
@@ -50,8 +49,8 @@ class MemoryDevice : public Device {
   };
 
   Part addPart(const std::string& what) {
-    return Part{add(kOther, "Total " + what, "GB"), add(kOther, "Used " + what, "GB"),
-                add(kOther, "Available " + what, "GB"), add(kLoad, what + " Load", "%")};
+    return Part{add(kOther, "Total " + what, "GiB"), add(kOther, "Used " + what, "GiB"),
+                add(kOther, "Available " + what, "GiB"), add(kLoad, what + " Load", "%")};
   }
 
   static void fill(const Part& part, std::optional<std::uint64_t> totalKb,
@@ -60,36 +59,36 @@ class MemoryDevice : public Device {
     const auto set = [&](const std::optional<std::size_t>& index, double value) {
       if (index) values[*index] = value;
     };
-    set(part.total, *totalKb * kGbPerKb);
+    set(part.total, *totalKb * kGibPerKb);
     if (!availableKb || *availableKb > *totalKb) return;
     const std::uint64_t usedKb = *totalKb - *availableKb;
-    set(part.available, *availableKb * kGbPerKb);
-    set(part.used, usedKb * kGbPerKb);
+    set(part.available, *availableKb * kGibPerKb);
+    set(part.used, usedKb * kGibPerKb);
     if (*totalKb > 0) set(part.load, 100.0 * static_cast<double>(usedKb) / static_cast<double>(*totalKb));
   }
 
-  RootFolder root_;
+  std::shared_ptr<PassSources> sources_;
   Part memory_;
   std::optional<Part> swap_;
 };
 
 }  // namespace
 
-void addMemory(const RootFolder& root, Registry& registry) {
-  const std::optional<std::string> text = root.read(kMemInfoFile);
-  const auto info = text ? parseMemInfo(*text) : std::map<std::string, std::uint64_t>{};
+void addMemory(const ScanContext& scan, Registry& registry) {
+  const auto sample = scan.sources->memInfo.get();
+  const auto info = sample->parsed.value_or(std::map<std::string, std::uint64_t>{});
   const auto total = info.find("MemTotal");
   if (total == info.end()) {
     registry.sourceMissing("/proc/meminfo", "memory");
     return;
   }
   char size[32];
-  std::snprintf(size, sizeof size, "%.1f GB", total->second * kGbPerKb);
+  std::snprintf(size, sizeof size, "%.1f GiB", total->second * kGibPerKb);
   registry.machineFact("Memory", size);
   const auto swap = info.find("SwapTotal");
   const bool withSwap = swap != info.end() && swap->second > 0;
   registry.sourceFound("/proc/meminfo", withSwap ? "memory and swap" : "memory (no swap)");
-  registry.add(std::make_unique<MemoryDevice>(root, withSwap));
+  registry.add(std::make_unique<MemoryDevice>(scan.sources, withSwap));
 }
 
 }  // namespace senscope::linux_monitor

@@ -1,16 +1,15 @@
 // Network interfaces from /proc/net/dev, loopback left out, with their
-// receive and send rates in MB/s.
+// receive and send rates in MB/s, each over its window.
 #include <memory>
 
-#include "change_rate.h"
-#include "clock.h"
+#include "clean_names.h"
 #include "sources.h"
+#include "window_readings.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
-constexpr const char* kNetDevFile = "proc/net/dev";
 constexpr double kMegabyte = 1e6;
 constexpr const char* kLoopbackType = "772";  // ARPHRD_LOOPBACK
 
@@ -21,49 +20,44 @@ bool isLoopback(const RootFolder& root, const std::string& name) {
 
 class InterfaceDevice : public Device {
  public:
-  InterfaceDevice(const RootFolder& root, const std::string& name, const InterfaceCounters& start,
-                  std::optional<double> now)
-      : Device("Network " + name), root_(root), interface_(name) {
-    received_.index = add(kOther, "Receive Rate", "MB/s");
-    sent_.index = add(kOther, "Send Rate", "MB/s");
+  InterfaceDevice(const ScanContext& scan, const std::string& name)
+      : Device("Network " + name), sources_(scan.sources), interface_(name) {
+    const std::string key = "net " + name;
+    received_ = RateReading(add(kOther, "Receive Rate", "MB/s"), scan.windows, key + " received", 1 / kMegabyte);
+    sent_ = RateReading(add(kOther, "Send Rate", "MB/s"), scan.windows, key + " sent", 1 / kMegabyte);
     Values ignored(readingCount());
-    apply(start, now, ignored);
+    sample(ignored);
   }
 
  protected:
   void sample(Values& values) override {
-    const std::optional<std::string> text = root_.read(kNetDevFile);
-    const std::optional<double> now = uptimeSeconds(root_);
-    if (!text) return;
-    for (const auto& [name, counters] : parseNetDev(*text)) {
-      if (name == interface_) apply(counters, now, values);
-    }
+    const auto netDev = sources_->netDev.get();
+    const InterfaceCounters* counters = netDev->parsed ? netDev->parsed->find(interface_) : nullptr;
+    if (!counters) return;
+    received_.update(netDev->time, counters->bytesReceived, values);
+    sent_.update(netDev->time, counters->bytesSent, values);
   }
 
  private:
-  void apply(const InterfaceCounters& counters, std::optional<double> now, Values& values) {
-    received_.update(counters.bytesReceived, now, 1.0, kMegabyte, values);
-    sent_.update(counters.bytesSent, now, 1.0, kMegabyte, values);
-  }
-
-  RootFolder root_;
+  std::shared_ptr<PassSources> sources_;
   std::string interface_;
   RateReading received_, sent_;
 };
 
 }  // namespace
 
-void addNetworkInterfaces(const RootFolder& root, Registry& registry) {
-  const std::optional<std::string> text = root.read(kNetDevFile);
-  if (!text) {
+void addNetworkInterfaces(const ScanContext& scan, Registry& registry) {
+  const auto netDev = scan.sources->netDev.get();
+  if (!netDev->parsed) {
     registry.sourceMissing("/proc/net/dev", "network interfaces");
     return;
   }
-  const std::optional<double> now = uptimeSeconds(root);
   std::string found;
-  for (const auto& [name, counters] : parseNetDev(*text)) {
-    if (isLoopback(root, name)) continue;
-    registry.add(std::make_unique<InterfaceDevice>(root, name, counters, now));
+  for (const auto& [name, counters] : netDev->parsed->interfaces) {
+    // The name goes into a path below: one that could leave its folder is
+    // no interface the kernel can have.
+    if (!isPlainEntryName(name) || isLoopback(scan.root, name)) continue;
+    registry.add(std::make_unique<InterfaceDevice>(scan, name));
     found += (found.empty() ? "" : ", ") + name;
   }
   if (found.empty()) registry.sourceMissing("/proc/net/dev", "network interfaces other than loopback");

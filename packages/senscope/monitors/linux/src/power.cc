@@ -1,6 +1,4 @@
 // Batteries and other power supplies under /sys/class/power_supply.
-#include <memory>
-
 #include "file_readings.h"
 #include "sources.h"
 
@@ -13,7 +11,7 @@ struct SupplyFile {
   Kind kind;
   const char* label;
   const char* unit;
-  double divisor;  // power_supply writes µV, µA, µW, µWh and tenths of °C
+  double divisor;  // power_supply writes µV, µA, µW, µWh, µAh and tenths of °C
 };
 
 constexpr SupplyFile kSupplyFiles[] = {
@@ -24,33 +22,43 @@ constexpr SupplyFile kSupplyFiles[] = {
     {"capacity", kLoad, "Charge Level", "%", 1.0},
     {"energy_now", kOther, "Remaining Energy", "Wh", 1e6},
     {"energy_full", kOther, "Full Charge Energy", "Wh", 1e6},
+    // Batteries that count charge rather than energy.
+    {"charge_now", kOther, "Remaining Charge", "Ah", 1e6},
+    {"charge_full", kOther, "Full Charge", "Ah", 1e6},
 };
 
-std::optional<double> isCharging(std::string_view text) {
-  const std::string_view status = trim(firstLine(text));
-  if (status.empty()) return std::nullopt;
-  return status == "Charging" ? 1.0 : 0.0;
+// The status word, as a Yes/No of one state: "Full" and "Not charging" are
+// both not charging, and only "Full" is full.
+ParseFile statusIs(std::string_view word) {
+  return [word](std::string_view text) -> std::optional<double> {
+    const std::string_view status = trim(firstLine(text));
+    if (status.empty()) return std::nullopt;
+    return status == word ? 1.0 : 0.0;
+  };
 }
 
 }  // namespace
 
-void addPowerSupplies(const RootFolder& root, Registry& registry) {
+void addPowerSupplies(const ScanContext& scan, Registry& registry) {
+  const RootFolder& root = scan.root;
   const std::string classFolder = "sys/class/power_supply";
   int supplies = 0;
   for (const std::string& supply : root.list(classFolder)) {
     const std::string folder = classFolder + "/" + supply;
     const std::string type = root.readLine(folder + "/type").value_or("");
-    auto device = std::make_unique<FileReadingsDevice>(
-        (type == "Battery" ? "Battery " : "Power Supply ") + supply, root);
-    if (root.exists(folder + "/online")) device->addFlag("Online", folder + "/online");
-    if (root.exists(folder + "/status")) device->addParsed(kOther, "Charging", kYesNo, folder + "/status", isCharging);
+    FileReadingsPlan device((type == "Battery" ? "Battery " : "Power Supply ") + supply, scan);
+    if (root.exists(folder + "/online")) device.addFlag("Online", folder + "/online");
+    if (root.exists(folder + "/status")) {
+      device.addParsed(kOther, "Charging", kYesNo, folder + "/status", statusIs("Charging"));
+      device.addParsed(kOther, "Fully Charged", kYesNo, folder + "/status", statusIs("Full"));
+    }
     for (const SupplyFile& f : kSupplyFiles) {
       const std::string file = folder + "/" + f.file;
-      if (root.exists(file)) device->addNumber(f.kind, f.label, f.unit, file, f.divisor);
+      if (root.exists(file)) device.addNumber(f.kind, f.label, f.unit, file, f.divisor);
     }
-    if (device->readingCount() == 0) continue;
+    if (device.size() == 0) continue;
     ++supplies;
-    registry.add(std::move(device));
+    device.addTo(registry);
   }
   if (supplies == 0) registry.sourceMissing("/" + classFolder, "batteries and power supplies");
   else registry.sourceFound("/" + classFolder, std::to_string(supplies) + " power supplies");

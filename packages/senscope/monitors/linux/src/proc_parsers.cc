@@ -1,21 +1,44 @@
 #include "proc_parsers.h"
 
+#include <array>
+
 #include "text_parsing.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
-// Unsigned fields of a word list from index first on; nothing when any of the
-// count wanted is missing or not a number.
-std::optional<std::vector<std::uint64_t>> unsignedFields(const std::vector<std::string_view>& words,
-                                                         std::size_t first, std::size_t count) {
-  if (words.size() < first + count) return std::nullopt;
-  std::vector<std::uint64_t> fields;
-  for (std::size_t i = first; i < first + count; ++i) {
-    std::optional<std::uint64_t> field = parseUnsigned(words[i]);
+// The first words of a line, without a heap allocation: the lines parsed
+// here have at most 20 fields that count.
+constexpr std::size_t kMaxWords = 24;
+struct Words {
+  std::array<std::string_view, kMaxWords> at;
+  std::size_t size = 0;
+};
+
+Words firstWords(std::string_view line) {
+  Words words;
+  std::size_t i = 0;
+  while (words.size < kMaxWords) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    words.at[words.size++] = line.substr(start, i - start);
+  }
+  return words;
+}
+
+// Unsigned fields of a word list from index first on (at most 10); nothing
+// when any of the count wanted is missing or not a number.
+using Fields = std::array<std::uint64_t, 10>;
+std::optional<Fields> unsignedFields(const Words& words, std::size_t first, std::size_t count) {
+  if (words.size < first + count || count > Fields().size()) return std::nullopt;
+  Fields fields{};
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<std::uint64_t> field = parseUnsigned(words.at[first + i]);
     if (!field) return std::nullopt;
-    fields.push_back(*field);
+    fields[i] = *field;
   }
   return fields;
 }
@@ -32,8 +55,8 @@ std::optional<std::pair<std::string_view, std::string_view>> keyValue(std::strin
 ProcStat parseProcStat(std::string_view text) {
   ProcStat stat;
   for (std::string_view line : splitLines(text)) {
-    const std::vector<std::string_view> words = splitWords(line);
-    if (words.empty() || words[0].substr(0, 3) != "cpu") continue;
+    const Words words = firstWords(line);
+    if (words.size == 0 || words.at[0].substr(0, 3) != "cpu") continue;
     // user nice system idle iowait irq softirq steal; guest time is inside user.
     const auto fields = unsignedFields(words, 1, 4);
     if (!fields) continue;
@@ -42,9 +65,9 @@ ProcStat parseProcStat(std::string_view text) {
     std::uint64_t busy = (*fields)[0] + (*fields)[1] + (*fields)[2];
     if (more) busy += (*more)[1] + (*more)[2] + (*more)[3];
     const CpuTimes times{busy, busy + idle};
-    if (words[0] == "cpu") {
+    if (words.at[0] == "cpu") {
       stat.all = times;
-    } else if (std::optional<int> n = numberAfter(words[0], "cpu")) {
+    } else if (std::optional<int> n = numberAfter(words.at[0], "cpu")) {
       stat.processors[*n] = times;
     }
   }
@@ -87,15 +110,15 @@ std::map<std::string, std::uint64_t> parseMemInfo(std::string_view text) {
   return values;
 }
 
-std::map<std::string, DiskCounters> parseDiskStats(std::string_view text) {
-  std::map<std::string, DiskCounters> disks;
+std::unordered_map<std::string, DiskCounters> parseDiskStats(std::string_view text) {
+  std::unordered_map<std::string, DiskCounters> disks;
   for (std::string_view line : splitLines(text)) {
-    const std::vector<std::string_view> words = splitWords(line);
+    const Words words = firstWords(line);
     // major minor name, then reads, merged, sectors read, ms reading, writes,
     // merged, sectors written, ms writing, in flight, ms busy, ...
     const auto fields = unsignedFields(words, 3, 10);
     if (!fields) continue;
-    disks[std::string(words[2])] = DiskCounters{(*fields)[2], (*fields)[6], (*fields)[9]};
+    disks[std::string(words.at[2])] = DiskCounters{(*fields)[2], (*fields)[6], (*fields)[9]};
   }
   return disks;
 }
@@ -106,7 +129,7 @@ std::vector<std::pair<std::string, InterfaceCounters>> parseNetDev(std::string_v
     const auto field = keyValue(line, ':');
     if (!field || field->first.empty() || field->first.find('|') != std::string_view::npos) continue;
     // Received: bytes packets errs drop fifo frame compressed multicast; then sent, bytes first.
-    const auto fields = unsignedFields(splitWords(field->second), 0, 9);
+    const auto fields = unsignedFields(firstWords(field->second), 0, 9);
     if (!fields) continue;
     interfaces.emplace_back(std::string(field->first), InterfaceCounters{(*fields)[0], (*fields)[8]});
   }

@@ -3,6 +3,7 @@
 // and keeps only the lines it understands.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ struct DiskCounters {
   std::uint64_t sectorsWritten = 0;
   std::uint64_t busyMillis = 0;
 };
-std::map<std::string, DiskCounters> parseDiskStats(std::string_view text);
+std::unordered_map<std::string, DiskCounters> parseDiskStats(std::string_view text);
 
 struct InterfaceCounters {
   std::uint64_t bytesReceived = 0;

@@ -1,8 +1,8 @@
 #include "registry.h"
 
-#include <algorithm>
 #include <string_view>
 
+#include "clean_names.h"
 #include "reading_record.h"
 #include "text_parsing.h"
 
@@ -23,16 +23,20 @@ bool screenedByStatusPass(std::string_view name) {
 
 void Registry::add(std::unique_ptr<Device> device) {
   if (!device || device->readingCount() == 0) return;
-  std::string base = device->name().empty() ? "Device" : device->name();
+  std::string base = cleanName(device->name());
+  if (base.empty()) base = "Device";
   if (screenedByStatusPass(base)) base = "Sensors " + base;
   // Unique as the status pass reads them: within its name area, with room for a number.
   base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
   std::string unique = base;
-  auto taken = [&](const std::string& name) {
-    return std::any_of(devices_.begin(), devices_.end(),
-                       [&](const std::unique_ptr<Device>& d) { return d->name() == name; });
-  };
-  for (int n = 2; taken(unique); ++n) unique = base + " " + std::to_string(n);
+  if (names_.count(unique)) {
+    // Twins of one name count on from the last number given, so n of them
+    // cost n look-ups, not n squared.
+    int& next = nextNumber_.try_emplace(base, 2).first->second;
+    do unique = base + " " + std::to_string(next++);
+    while (names_.count(unique));
+  }
+  names_.insert(unique);
   device->rename(unique);
   devices_.push_back(std::move(device));
 }
@@ -54,7 +58,7 @@ void Registry::sourceMissing(const std::string& where, const std::string& what) 
   missing_.push_back(where + " (" + what + ")");
 }
 
-std::string Registry::details(const std::string& root) const {
+void Registry::composeDetails(const std::string& root) {
   std::string text = "Linux sensors from sysfs and procfs under " + root + "\n";
   for (const std::string& fact : facts_) text += fact + "\n";
   text += "Devices: " + std::to_string(devices_.size()) + "\n";
@@ -67,6 +71,12 @@ std::string Registry::details(const std::string& root) const {
   text += "Sources not found:\n";
   if (missing_.empty()) text += "  none\n";
   for (const std::string& line : missing_) text += "  " + line + "\n";
+  details_ = cleanText(text);
+}
+
+std::string Registry::layout() const {
+  std::string text;
+  for (const auto& device : devices_) text += device->name() + '\n' + device->layout() + '\n';
   return text;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The devices found at open, in the order the sources found them, and what
+// The devices one scan found, in the order the sources found them, and what
 // the details text says about the machine and the sources.
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ namespace senscope::linux_monitor {
 class Registry {
  public:
   // Takes a device with at least one reading; gives it a name no other device
-  // has and that the status pass does not screen out.
+  // has, as the document will write it, and that the status pass does not
+  // screen out.
   void add(std::unique_ptr<Device> device);
   Device* device(int index) const;
   int count() const { return static_cast<int>(devices_.size()); }
@@ -20,13 +23,21 @@ class Registry {
   void machineFact(const std::string& name, const std::string& value);
   void sourceFound(const std::string& where, const std::string& what);
   void sourceMissing(const std::string& where, const std::string& what);
-  std::string details(const std::string& root) const;
+  // Composed once, when the scan is complete; valid UTF-8 without zero bytes.
+  void composeDetails(const std::string& root);
+  const std::string& details() const { return details_; }
+  // The device names and their readings: two scans with the same layout
+  // give the same document keys.
+  std::string layout() const;
 
  private:
   std::vector<std::unique_ptr<Device>> devices_;
+  std::set<std::string> names_;
+  std::map<std::string, int> nextNumber_;  // by base name: the number its next twin tries first
   std::vector<std::string> facts_;
   std::vector<std::string> found_;
   std::vector<std::string> missing_;
+  std::string details_;
 };
 
 }  // namespace senscope::linux_monitor

@@ -1,14 +1,16 @@
 #include "root_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "text_parsing.h"
 
@@ -19,26 +21,111 @@ namespace {
 // procfs files such as /proc/stat grow with the machine; anything past this is
 // not a file the library knows how to read (a link to /dev/zero, say).
 constexpr std::size_t kMaxFileBytes = 4 << 20;
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// Set once a call found no openat2 in this kernel.
+std::atomic<bool> noOpenat2{false};
+
+std::vector<std::string> pathEntries(const std::string& path) {
+  std::vector<std::string> entries;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) entries.push_back(path.substr(at, end - at));
+    at = end + 1;
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
+  return entries;
+}
 
- private:
-  int fd_;
-};
+// The walk: each entry opened beside the one before (O_PATH, not following
+// links); a link's target is walked in its place, an absolute one from the
+// root, and ".." never climbs above the root.
+FileDescriptor walkInRoot(int rootFd, const std::string& relative, int flags) {
+  std::vector<FileDescriptor> folders;  // folders.back() is where the walk is; none: the root
+  std::vector<std::string> pending = pathEntries(relative);
+  std::reverse(pending.begin(), pending.end());
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string entry = std::move(pending.back());
+    pending.pop_back();
+    if (entry == ".") continue;
+    if (entry == "..") {
+      if (!folders.empty()) folders.pop_back();
+      continue;
+    }
+    const int at = folders.empty() ? rootFd : folders.back().get();
+    FileDescriptor found(::openat(at, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (found.get() < 0) return FileDescriptor();
+    struct stat info {};
+    if (::fstat(found.get(), &info) != 0) return FileDescriptor();
+    if (S_ISLNK(info.st_mode)) {
+      if (++links > kMaxLinks) {
+        errno = ELOOP;
+        return FileDescriptor();
+      }
+      char target[4096];
+      const ssize_t length = ::readlinkat(found.get(), "", target, sizeof target);
+      if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return FileDescriptor();
+      const std::string text(target, static_cast<std::size_t>(length));
+      if (text.front() == '/') folders.clear();
+      std::vector<std::string> more = pathEntries(text);
+      pending.insert(pending.end(), more.rbegin(), more.rend());
+      continue;
+    }
+    if (pending.empty()) {
+      // The last entry, known not to be a link: opened as asked, and still
+      // not followed should it have become one since.
+      return FileDescriptor(::openat(at, entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return FileDescriptor();
+    }
+    folders.push_back(std::move(found));
+  }
+  // The path named the root itself, or a folder the walk ended in.
+  const int at = folders.empty() ? rootFd : folders.back().get();
+  return FileDescriptor(::openat(at, ".", flags | O_CLOEXEC));
+}
 
 }  // namespace
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bool useOpenat2) {
+  if (relative.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return FileDescriptor();
+  }
+  if (useOpenat2 && !noOpenat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    const std::string path = relative.empty() ? "." : relative;
+    const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+    // ENOSYS: a kernel before 5.6; EPERM: a seccomp filter that does not know
+    // the call (a permission refused on the path itself is EACCES).
+    if (errno != ENOSYS && errno != EPERM) return FileDescriptor();
+    noOpenat2.store(true, std::memory_order_relaxed);
+  }
+  return walkInRoot(rootFd, relative, flags);
+}
 
 RootFolder::RootFolder(std::string folder) : folder_(std::move(folder)) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   if (folder_.empty()) folder_ = "/";
+  root_ = std::make_shared<FileDescriptor>(::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 RootFolder RootFolder::fromEnvironment() {
@@ -46,19 +133,16 @@ RootFolder RootFolder::fromEnvironment() {
   return RootFolder(value && *value ? value : "/");
 }
 
-std::string RootFolder::path(const std::string& relative) const {
-  if (folder_ == "/") return "/" + relative;
-  return folder_ + "/" + relative;
+FileDescriptor RootFolder::open(const std::string& relative, int flags) const {
+  if (root_->get() < 0) return FileDescriptor();
+  return openInRoot(root_->get(), relative, flags);
 }
 
-bool RootFolder::isFolder() const {
-  struct stat info {};
-  return ::stat(folder_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool RootFolder::isFolder() const { return root_->get() >= 0; }
 
 std::optional<std::string> RootFolder::read(const std::string& relative) const {
   // Non-blocking, so that a FIFO planted in a tree cannot hang a refresh.
-  FileDescriptor file(::open(path(relative).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  FileDescriptor file = open(relative, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -84,18 +168,20 @@ std::optional<std::string> RootFolder::readLine(const std::string& relative) con
   return std::string(trim(firstLine(*content)));
 }
 
-bool RootFolder::exists(const std::string& relative) const {
-  struct stat info {};
-  return ::stat(path(relative).c_str(), &info) == 0;
-}
+bool RootFolder::exists(const std::string& relative) const { return open(relative, O_PATH).get() >= 0; }
 
 std::vector<std::string> RootFolder::list(const std::string& relative) const {
   std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(path(relative), error), end;
-  for (; !error && it != end; it.increment(error)) {
-    names.push_back(it->path().filename().string());
+  FileDescriptor folder = open(relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (folder.get() < 0) return names;
+  DIR* entries = ::fdopendir(folder.get());
+  if (!entries) return names;
+  folder.release();  // closedir closes it
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
   }
+  ::closedir(entries);
   std::sort(names.begin(), names.end(), naturalLess);
   return names;
 }

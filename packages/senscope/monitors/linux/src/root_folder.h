@@ -1,11 +1,40 @@
 #pragma once
 // Every file the library reads lives under one root folder: "/" on a running
 // machine, or a copied or fake sysfs/procfs tree named by SENSCOPE_ROOT.
+// Paths are resolved as if the root were "/": a symlink (absolute or with
+// "..") never leads out of it. openat2 with RESOLVE_IN_ROOT does that where
+// the kernel has it (Linux 5.6 on); elsewhere a walk of the path, one entry
+// and one link at a time, does the same.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace senscope::linux_monitor {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens `relative` under the folder open at rootFd, with open(2) flags, by
+// openat2 or, where the kernel lacks it (or useOpenat2 is false), by the
+// walk. A failure gives an invalid descriptor, errno set.
+FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bool useOpenat2 = true);
 
 class RootFolder {
  public:
@@ -28,8 +57,9 @@ class RootFolder {
   std::vector<std::string> list(const std::string& relative) const;
 
  private:
-  std::string path(const std::string& relative) const;
+  FileDescriptor open(const std::string& relative, int flags) const;
   std::string folder_;
+  std::shared_ptr<const FileDescriptor> root_;  // O_PATH, shared by the copies
 };
 
 }  // namespace senscope::linux_monitor

@@ -1,22 +1,39 @@
 #pragma once
-// Each source looks for its devices under the root folder at open, adds them
-// to the registry, and notes what it found and did not find.
+// Each source looks for its devices under the root folder at every scan (at
+// open, and whenever the census of devices changes), adds them to the
+// scan's registry, and notes what it found and did not find.
 #include <memory>
 
+#include "counter_window.h"
+#include "pass_sources.h"
 #include "registry.h"
 #include "root_folder.h"
+#include "slow_files.h"
 
 namespace senscope::linux_monitor {
 
-void addHwmonChips(const RootFolder& root, Registry& registry);
-void addProcessor(const RootFolder& root, Registry& registry);
-void addMemory(const RootFolder& root, Registry& registry);
-void addThermalZones(const RootFolder& root, Registry& registry);
-void addPowerSupplies(const RootFolder& root, Registry& registry);
-void addDisks(const RootFolder& root, Registry& registry);
-void addNetworkInterfaces(const RootFolder& root, Registry& registry);
+struct ScanContext {
+  const RootFolder& root;
+  std::shared_ptr<PassSources> sources;  // shared by every scan of one open library
+  WindowClaims& windows;
+  std::shared_ptr<SlowFiles> slowFiles;              // shared by every scan of one open library
+  std::vector<std::shared_ptr<FileSlot>>& freshSlots;  // files this scan is the first to read
+};
+
+void addHwmonChips(const ScanContext& scan, Registry& registry);
+void addProcessor(const ScanContext& scan, Registry& registry);
+void addMemory(const ScanContext& scan, Registry& registry);
+void addThermalZones(const ScanContext& scan, Registry& registry);
+void addPowerSupplies(const ScanContext& scan, Registry& registry);
+void addDisks(const ScanContext& scan, Registry& registry);
+void addNetworkInterfaces(const ScanContext& scan, Registry& registry);
 
 // Every device of the machine under the root, with the details text's facts.
-std::unique_ptr<Registry> openRegistry(const RootFolder& root);
+std::unique_ptr<Registry> scanDevices(const ScanContext& scan);
+
+// The names of what the scans look for (class folder entries, and the
+// processors, disks and interfaces that procfs lists): when it changes, a
+// device came or went.
+std::string deviceCensus(const RootFolder& root);
 
 }  // namespace senscope::linux_monitor

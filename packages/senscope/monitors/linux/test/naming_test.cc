@@ -5,6 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include <set>
+#include <string>
+#include <utility>
+
+#include "clean_names.h"
 #include "device.h"
 #include "registry.h"
 
@@ -102,6 +107,50 @@ TEST(DeviceNames, UniqueAndNeverScreened) {
   EXPECT_EQ(registry.device(7)->name(), std::string(240, 'n'));
   EXPECT_EQ(registry.device(8)->name(), std::string(240, 'n') + " 2");
   EXPECT_EQ(registry.device(-1), nullptr);
+}
+
+TEST(DeviceNames, ManyTwinsAndNumberedLookalikesStayUnique) {
+  Registry registry;
+  const auto add = [&](const std::string& name) {
+    auto device = std::make_unique<FixedDevice>(name);
+    device->reading(kVoltage, "V");
+    registry.add(std::move(device));
+  };
+  add("chip 3");  // a name that looks like a twin's number
+  for (int i = 0; i < 5000; ++i) add("chip");
+  add("chip 2");
+  std::set<std::string> names;
+  for (int i = 0; i < registry.count(); ++i) names.insert(registry.device(i)->name());
+  EXPECT_EQ(names.size(), 5002u);
+  EXPECT_EQ(registry.device(1)->name(), "chip");
+  EXPECT_EQ(registry.device(2)->name(), "chip 2");
+  EXPECT_EQ(registry.device(3)->name(), "chip 4");  // "chip 3" was taken
+  EXPECT_EQ(registry.device(5001)->name(), "chip 2 2");
+}
+
+TEST(NamesFromFiles, ValidUtf8WithoutControlBytes) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"twin\0a"s, "twin a"},
+      {"\0hidden"s, "hidden"},
+      {"\0"s, ""},
+      {"chip\xff\xfe", "chip"},
+      {"CPU\xb0", "CPU"},
+      {"a\t\n b\x7f", "a b"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                // a valid two-byte sequence stays
+      {"\xc0\xaf/", "/"},                           // an overlong form goes
+      {"\xed\xa0\x80x", "x"},                       // so does a surrogate
+      {"\xf4\x90\x80\x80y", "y"},                   // and a code point past U+10FFFF
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},     // four bytes stay
+      {"\xe2\x82", ""},                              // a sequence cut short goes
+  };
+  for (const auto& [given, clean] : cases) EXPECT_EQ(cleanName(given), clean) << given;
+  EXPECT_EQ(cleanText("a\0b\nc\xff"s), "a b\nc");
+  for (const std::string& bad : {""s, "."s, ".."s, "a/b"s, "../x"s, "a\0b"s}) {
+    EXPECT_FALSE(isPlainEntryName(bad)) << bad;
+  }
+  EXPECT_TRUE(isPlainEntryName("eth0"));
+  EXPECT_TRUE(isPlainEntryName("..."));
 }
 
 }  // namespace

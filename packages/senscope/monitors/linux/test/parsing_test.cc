@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "change_rate.h"
+#include "counter_window.h"
 #include "proc_parsers.h"
 #include "text_parsing.h"
 
@@ -110,16 +110,54 @@ TEST(Uptime, FirstFieldInSeconds) {
   EXPECT_EQ(parseUptime(""), std::nullopt);
 }
 
-TEST(ChangeRate, StartsThenMeasuresKeepsItsLastAnswerAndStartsOver) {
-  ChangeRate rate;
-  EXPECT_EQ(rate.update(1000, 10.0, 1, 1), std::nullopt);    // the start
-  EXPECT_EQ(rate.update(1000, 10.0, 1, 1), std::nullopt);    // no time yet
-  EXPECT_EQ(rate.update(3000, 12.0, 512, 1e6), 0.512);        // 2000 sectors in 2 s
-  EXPECT_EQ(rate.update(3500, 12.0, 512, 1e6), 0.512);        // same tick: last answer
-  EXPECT_EQ(rate.update(100, 13.0, 512, 1e6), 0.512);         // a reset: starts over from here
-  EXPECT_EQ(rate.update(1100, 14.0, 1, 1), 1000.0);
-  EXPECT_EQ(rate.update(std::nullopt, 15.0, 1, 1), std::nullopt);  // no file: no reading
-  EXPECT_EQ(rate.update(2100, 15.0, 1, 1), 1000.0);           // and the start is kept
+TEST(CounterWindow, SinceTheStartWhileYoungerThanAWindowThenTheLatestSecond) {
+  CounterWindow window;
+  auto rate = [&](double time, std::uint64_t count) {
+    return CounterWindow::ratePerSecond(window.add({time, count, 0}), 1.0);
+  };
+  EXPECT_EQ(rate(10.0, 1000), 0.0);   // the start: no time yet, rate 0
+  EXPECT_EQ(rate(10.5, 1500), 1000.0);
+  EXPECT_EQ(rate(11.0, 3000), 2000.0);  // 2000 over the whole second since the start
+  // From now on, the newest sample at least a second old is the start:
+  // 11.0 - 10.0 at 12.0 (1000 in 1 s)...
+  EXPECT_EQ(rate(12.0, 4000), 1000.0);
+  // ...and a refresh 10 ms later still spans a full second, from 11.0.
+  EXPECT_NEAR(rate(12.01, 4000), 1000.0 / 1.01, 1e-9);
+  // A sample older than the newest (a slow caller's read) gets the newest answer.
+  EXPECT_NEAR(rate(11.5, 9999), 1000.0 / 1.01, 1e-9);
+}
+
+TEST(CounterWindow, ACounterThatStepsBackStartsAgainWithNoRate) {
+  CounterWindow window;
+  window.add({1.0, 5000, 0});
+  window.add({2.0, 9000, 0});
+  EXPECT_EQ(CounterWindow::ratePerSecond(window.add({3.0, 100, 0}), 1.0), 0.0);  // a reset or wrap
+  EXPECT_EQ(CounterWindow::ratePerSecond(window.add({3.5, 600, 0}), 1.0), 1000.0);
+}
+
+TEST(CounterWindow, LoadsOverTheWindowOrSinceBootWhenNoBaseMoved) {
+  CounterWindow window;
+  const auto load = [&](double time, std::uint64_t busy, std::uint64_t total) {
+    return CounterWindow::loadPercent(window.add({time, busy, total}));
+  };
+  EXPECT_EQ(load(1.0, 250, 1000), 25.0);   // one sample: busy since boot
+  EXPECT_EQ(load(1.2, 250, 1000), 25.0);   // a copied tree whose files never move
+  EXPECT_EQ(load(1.4, 350, 1100), 100.0);  // 100 of 100 jiffies since the start
+  CounterWindow idle;
+  EXPECT_EQ(CounterWindow::loadPercent(idle.add({1.0, 0, 0})), 0.0);  // no jiffy yet
+}
+
+TEST(CounterWindow, CallersAtAnyRatesSeeTheSameFigure) {
+  // One counter moves 100 a second; a fast caller adds a sample every 10 ms.
+  // Whoever asks at a moment gets the change over the latest second.
+  CounterWindow window;
+  std::uint64_t count = 0;
+  double answer = 0;
+  for (int step = 0; step <= 500; ++step) {
+    count += 1;  // 1 per 10 ms
+    answer = CounterWindow::ratePerSecond(window.add({step * 0.01, count, 0}), 1.0);
+  }
+  EXPECT_NEAR(answer, 100.0, 100.0 / 16);  // samples closer than a sixteenth of a second are thinned
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+'use strict';
+// Figure 8: the Linux monitoring library's own share of a status pass
+// (GetDeviceCount, then RefreshDevice and GetDeviceName of every device),
+// against its limit: a plain native loop that opens, reads to the end and
+// closes each file the pass reads, once. On this machine, and on fake trees
+// of 10, 100 and 1,000 network interfaces and as many disks, whose pass must
+// grow no faster than its devices.
+const fs = require('fs');
+const path = require('path');
+const koffi = require('koffi');
+const paths = require('../lib/paths');
+const { measured, note, unavailable, runFigure } = require('../lib/figure');
+const { interleaved, ratios } = require('../lib/stats');
+const { FakeTree } = require('../../packages/senscope/test/support/fake_tree');
+
+const LABEL = 'Linux library pass';
+const BATCH_NS = 20e6;  // a sample: the mean of about 20 ms of back-to-back passes
+
+// The files a pass reads under root: the procfs sources once each, and each
+// sensor file of the sysfs sources.
+function passFiles(root) {
+  const under = (relative) => path.join(root, relative);
+  const list = (relative) => { try { return fs.readdirSync(under(relative)); } catch { return []; } };
+  const files = ['proc/stat', 'proc/meminfo', 'proc/diskstats', 'proc/net/dev'].map(under);
+  const cpus = list('sys/devices/system/cpu').filter((name) => /^cpu\d+$/.test(name));
+  const cpufreq = cpus.map((cpu) => under(`sys/devices/system/cpu/${cpu}/cpufreq/scaling_cur_freq`)).filter((f) => fs.existsSync(f));
+  files.push(...cpufreq);
+  if (cpufreq.length < Math.max(cpus.length, 1)) files.push(under('proc/cpuinfo'));
+  for (const chip of list('sys/class/hwmon')) {
+    const folder = `sys/class/hwmon/${chip}`;
+    const names = list(folder).some((name) => name.endsWith('_input')) ? list(folder) : list(`${folder}/device`);
+    const base = list(folder).some((name) => name.endsWith('_input')) ? folder : `${folder}/device`;
+    files.push(...names.filter((name) => /^(in|temp|fan|curr|power)\d+_(input|fault|\w*alarm)$/.test(name)).map((name) => under(`${base}/${name}`)));
+  }
+  for (const zone of list('sys/class/thermal').filter((name) => /^thermal_zone\d+$/.test(name))) {
+    if (fs.existsSync(under(`sys/class/thermal/${zone}/temp`))) files.push(under(`sys/class/thermal/${zone}/temp`));
+  }
+  const supplyFiles = ['online', 'status', 'voltage_now', 'temp', 'current_now', 'power_now', 'capacity',
+    'energy_now', 'energy_full', 'charge_now', 'charge_full'];
+  for (const supply of list('sys/class/power_supply')) {
+    files.push(...supplyFiles.map((name) => under(`sys/class/power_supply/${supply}/${name}`)).filter((f) => fs.existsSync(f)));
+  }
+  return files;
+}
+
+function bind() {
+  const library = koffi.load(paths.linuxPass);
+  return {
+    open: library.func('int32_t bench_linux_open(const char* library)'),
+    pass: library.func('double bench_linux_pass(int32_t passes)'),
+    close: library.func('void bench_linux_close()'),
+    readFiles: library.func('double bench_read_files(const char* files, int32_t passes)'),
+  };
+}
+
+// Passes per batch, so that a batch of the library's passes lasts about BATCH_NS.
+function batchSize(native) {
+  const once = Math.max(native.pass(3) / 3, 1);
+  return Math.max(1, Math.round(BATCH_NS / once));
+}
+
+async function measureRoot(native, root, rounds) {
+  process.env.SENSCOPE_ROOT = root;
+  const code = native.open(paths.libraryIn(paths.linuxFolder));
+  if (code !== 0) throw new Error(`OpenMonitor under ${root} gave ${code}`);
+  const files = passFiles(root).join('\n');
+  const batch = batchSize(native);
+  const samples = await interleaved(rounds, {
+    library: async () => native.pass(batch) / batch / 1e3,
+    limit: async () => native.readFiles(files, batch) / batch / 1e3,
+  });
+  native.close();
+  return { ...samples, files: files.split('\n').length };
+}
+
+runFigure(async ({ quick }) => {
+  const libraryPath = paths.libraryIn(paths.linuxFolder);
+  if (process.platform !== 'linux' || !fs.existsSync(libraryPath)) {
+    return [unavailable(8, LABEL, `the Linux monitoring library is not built (${libraryPath})`)];
+  }
+  if (!fs.existsSync(paths.linuxPass)) return [unavailable(8, LABEL, `not built: ${paths.linuxPass}`)];
+  const native = bind();
+  const rounds = quick ? 5 : 15;
+  const rows = [];
+
+  const machine = await measureRoot(native, '/', rounds);
+  rows.push(
+    note(8, 'this machine', `${machine.files} files per pass`),
+    measured(8, 'this machine: library pass', machine.library, 'µs'),
+    measured(8, 'this machine: open/read/close of its files', machine.limit, 'µs'),
+    measured(8, '  this machine: pass / limit', ratios(machine.library, machine.limit), '×', { atMost: 1.3 }));
+
+  const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'senscope-bench-'));
+  try {
+    const bySize = {};
+    for (const size of [10, 100, 1000]) {
+      const root = path.join(scratch, String(size));
+      const names = (prefix) => Array.from({ length: size }, (_, i) => `${prefix}${i}`);
+      new FakeTree(root, { cpus: 2, interfaces: names('veth'), disks: names('vd') });
+      bySize[size] = await measureRoot(native, root, rounds);
+      rows.push(
+        measured(8, `${size} interfaces + ${size} disks: library pass`, bySize[size].library, 'µs'),
+        measured(8, `${size} interfaces + ${size} disks: open/read/close of its files`, bySize[size].limit, 'µs'),
+        measured(8, `  ${size} + ${size}: pass / limit`, ratios(bySize[size].library, bySize[size].limit), '×', { atMost: 1.3 }));
+    }
+    rows.push(measured(8, '  pass at 1,000 + 1,000 / pass at 10 + 10', ratios(bySize[1000].library, bySize[10].library), '×', { atMost: 120 }));
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  return rows;
+});

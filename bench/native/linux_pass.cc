@@ -1,0 +1,96 @@
+// The Linux monitoring library's own share of a status pass, and its limit,
+// for the benchmarks, both timed natively:
+//   int32_t bench_linux_open(const char* library)  dlopen the library and call
+//                                   OpenMonitor (root from SENSCOPE_ROOT); 0: open
+//   double  bench_linux_pass(int32_t passes)  nanoseconds of `passes` passes
+//                                   of GetDeviceCount, then RefreshDevice and
+//                                   GetDeviceName of each device
+//   void    bench_linux_close()     CloseMonitor
+//   double  bench_read_files(const char* files, int32_t passes)  nanoseconds
+//                                   of `passes` rounds of open, read to the
+//                                   end and close of each file of the
+//                                   newline-separated list
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#define BENCH_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using Open = std::int32_t (*)(std::uint32_t);
+using Close = void (*)();
+using Count = std::int32_t (*)();
+using Refresh = void (*)(std::int32_t);
+using Name = void (*)(std::int32_t, char*, std::int32_t);
+
+struct Entries {
+  Open open = nullptr;
+  Close close = nullptr;
+  Count count = nullptr;
+  Refresh refresh = nullptr;
+  Name name = nullptr;
+} entries;
+
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+BENCH_API std::int32_t bench_linux_open(const char* library) {
+  static void* handle = nullptr;
+  if (!handle) handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return -1;
+  entries.open = reinterpret_cast<Open>(::dlsym(handle, "ordinal_564"));
+  entries.close = reinterpret_cast<Close>(::dlsym(handle, "ordinal_712"));
+  entries.count = reinterpret_cast<Count>(::dlsym(handle, "ordinal_397"));
+  entries.refresh = reinterpret_cast<Refresh>(::dlsym(handle, "ordinal_268"));
+  entries.name = reinterpret_cast<Name>(::dlsym(handle, "ordinal_538"));
+  if (!entries.open || !entries.close || !entries.count || !entries.refresh || !entries.name) return -2;
+  entries.close();
+  return entries.open(0);
+}
+
+BENCH_API double bench_linux_pass(std::int32_t passes) {
+  char name[256];
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t pass = 0; pass < passes; ++pass) {
+    const std::int32_t count = entries.count();
+    for (std::int32_t i = 0; i < count; ++i) {
+      entries.refresh(i);
+      entries.name(i, name, sizeof name);
+    }
+  }
+  return since(start);
+}
+
+BENCH_API void bench_linux_close() {
+  if (entries.close) entries.close();
+}
+
+BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
+  std::vector<std::string> paths;
+  for (std::string list = files; !list.empty();) {
+    const std::size_t end = list.find('\n');
+    if (end != 0) paths.push_back(list.substr(0, end));
+    list = end == std::string::npos ? "" : list.substr(end + 1);
+  }
+  std::vector<char> buffer(1 << 16);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t pass = 0; pass < passes; ++pass) {
+    for (const std::string& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      while (::read(fd, buffer.data(), buffer.size()) > 0) {
+      }
+      ::close(fd);
+    }
+  }
+  return since(start);
+}

@@ -1,0 +1,63 @@
+#include "counter_window.h"
+
+namespace senscope::linux_monitor {
+
+CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
+  std::lock_guard<std::mutex> alone(lock_);
+  if (samples_.empty() || sample.time > samples_.back().time) {
+    if (!samples_.empty() && (sample.count < samples_.back().count || sample.base < samples_.back().base)) {
+      samples_.clear();
+    }
+    if (samples_.size() >= 2 && sample.time - samples_[samples_.size() - 2].time < kSpacing) samples_.pop_back();
+    samples_.push_back(sample);
+  }
+  const CounterSample& latest = samples_.back();
+  // The start: the newest sample at least a window old, or the oldest held.
+  std::size_t start = 0;
+  while (start + 1 < samples_.size() && latest.time - samples_[start + 1].time >= kSeconds) ++start;
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(start));
+  const CounterSample& first = samples_.front();
+  return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest};
+}
+
+double CounterWindow::ratePerSecond(const Change& change, double scale) {
+  if (change.seconds <= 0) return 0;
+  return static_cast<double>(change.count) * scale / change.seconds;
+}
+
+double CounterWindow::loadPercent(const Change& change) {
+  if (change.base > 0) return 100.0 * static_cast<double>(change.count) / static_cast<double>(change.base);
+  if (change.latest.base > 0) {
+    return 100.0 * static_cast<double>(change.latest.count) / static_cast<double>(change.latest.base);
+  }
+  return 0;  // not a jiffy counted yet: nothing was busy
+}
+
+WindowStore& WindowStore::process() {
+  // Never destroyed: a rescan may still be claiming windows at process exit.
+  static WindowStore* store = new WindowStore();
+  return *store;
+}
+
+void WindowStore::useRoot(const std::string& root) {
+  std::lock_guard<std::mutex> alone(lock_);
+  if (root == root_) return;
+  root_ = root;
+  windows_.clear();
+}
+
+std::shared_ptr<CounterWindow> WindowStore::claim(const std::string& key) {
+  std::lock_guard<std::mutex> alone(lock_);
+  std::shared_ptr<CounterWindow>& window = windows_[key];
+  if (!window) window = std::make_shared<CounterWindow>();
+  return window;
+}
+
+void WindowStore::keepOnly(const std::unordered_set<std::string>& keys) {
+  std::lock_guard<std::mutex> alone(lock_);
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    it = keys.count(it->first) ? std::next(it) : windows_.erase(it);
+  }
+}
+
+}  // namespace senscope::linux_monitor

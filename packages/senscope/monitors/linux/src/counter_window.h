@@ -1,0 +1,89 @@
+#pragma once
+// The change of a counter (and of the base it is measured against: CPU
+// jiffies for loads) over a window of its own. Every refresh of every caller
+// adds its sample to one history per counter, and each answer covers the
+// most recent span of at least kSeconds that the history holds, or all of it
+// while it is younger: so what a caller sees does not depend on how often
+// anyone else refreshed. A counter or base that steps back (a reset, a wrap,
+// a re-plugged device) starts the history again from that sample.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace senscope::linux_monitor {
+
+struct CounterSample {
+  double time = 0;          // monotonic seconds
+  std::uint64_t count = 0;
+  std::uint64_t base = 0;   // loads: total jiffies; rates: unused
+};
+
+class CounterWindow {
+ public:
+  static constexpr double kSeconds = 1.0;
+  // Samples closer than this to the one before the newest replace the newest,
+  // so a caller refreshing every millisecond keeps the history short.
+  static constexpr double kSpacing = kSeconds / 16;
+
+  struct Change {
+    std::uint64_t count = 0;
+    std::uint64_t base = 0;
+    double seconds = 0;
+    CounterSample latest;
+  };
+
+  // Adds a sample and answers the change over the window that ends at the
+  // newest sample held. A sample older than the newest (a slower caller's
+  // read) only gets that answer.
+  Change add(const CounterSample& sample);
+
+  // The answers as readings: a rate per second, times scale; a load in
+  // percent, since boot (the counters' own totals) when the window holds no
+  // change of the base, as in a tree whose files never move.
+  static double ratePerSecond(const Change& change, double scale);
+  static double loadPercent(const Change& change);
+
+ private:
+  std::mutex lock_;
+  std::deque<CounterSample> samples_;
+};
+
+// The windows of one root, by key ("disk sda read"), kept across closes and
+// reopens so that an init of one caller does not restart the windows of the
+// others. Each scan claims the keys of its devices; the windows of devices
+// that left are dropped when a scan's list replaces the one before.
+class WindowStore {
+ public:
+  static WindowStore& process();
+
+  // Forgets everything when the root is not the one the windows were for.
+  void useRoot(const std::string& root);
+  std::shared_ptr<CounterWindow> claim(const std::string& key);
+  void keepOnly(const std::unordered_set<std::string>& keys);
+
+ private:
+  std::mutex lock_;
+  std::string root_;
+  std::unordered_map<std::string, std::shared_ptr<CounterWindow>> windows_;
+};
+
+// The keys one scan claimed, so that the store can drop the others once that
+// scan's list is in use.
+class WindowClaims {
+ public:
+  std::shared_ptr<CounterWindow> claim(const std::string& key) {
+    keys_.insert(key);
+    return WindowStore::process().claim(key);
+  }
+  const std::unordered_set<std::string>& keys() const { return keys_; }
+
+ private:
+  std::unordered_set<std::string> keys_;
+};
+
+}  // namespace senscope::linux_monitor

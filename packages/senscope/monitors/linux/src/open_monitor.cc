@@ -1,0 +1,68 @@
+#include "open_monitor.h"
+
+#include <chrono>
+
+#include "sources.h"
+
+namespace senscope::linux_monitor {
+
+OpenMonitor::OpenMonitor(RootFolder root)
+    : root_(std::move(root)),
+      sources_(std::make_shared<PassSources>(root_)),
+      slowFiles_(std::make_shared<SlowFiles>(root_)) {
+  WindowStore::process().useRoot(root_.folder());
+  census_ = deviceCensus(root_);
+  scan();
+  rescanner_ = std::thread([this] { rescanUntilClosed(); });
+}
+
+OpenMonitor::~OpenMonitor() {
+  {
+    std::lock_guard<std::mutex> stop(stopLock_);
+    stopping_ = true;
+  }
+  stopSignal_.notify_all();
+  rescanner_.join();
+  slowFiles_->stop();
+}
+
+std::shared_ptr<const Registry> OpenMonitor::devices() const {
+  std::lock_guard<std::mutex> read(devicesLock_);
+  return devices_;
+}
+
+void OpenMonitor::scan() {
+  WindowClaims claims;
+  std::vector<std::shared_ptr<FileSlot>> freshSlots;
+  std::shared_ptr<Registry> found = scanDevices({root_, sources_, claims, slowFiles_, freshSlots});
+  slowFiles_->probe(freshSlots);
+  std::string layout = found->layout();
+  // The same devices with the same readings: the list in use stays, and with
+  // it the values of its last refreshes.
+  if (devices_ && layout == layout_) return;
+  {
+    std::lock_guard<std::mutex> replace(devicesLock_);
+    devices_ = std::move(found);
+  }
+  layout_ = std::move(layout);
+  WindowStore::process().keepOnly(claims.keys());
+}
+
+void OpenMonitor::rescanUntilClosed() {
+  std::unique_lock<std::mutex> stop(stopLock_);
+  while (!stopSignal_.wait_for(stop, std::chrono::duration<double>(kRescanSeconds), [this] { return stopping_; })) {
+    stop.unlock();
+    try {
+      std::string census = deviceCensus(root_);
+      if (census != census_) {
+        census_ = std::move(census);
+        scan();
+      }
+    } catch (...) {
+      // Out of memory in a rescan: the list in use stays until the next.
+    }
+    stop.lock();
+  }
+}
+
+}  // namespace senscope::linux_monitor

@@ -1,0 +1,51 @@
+#pragma once
+// What OpenMonitor opened: the root, the shared sources, the device list in
+// use, and the library's own thread that rescans the devices when the census
+// of what the machine has changes (checked every kRescanSeconds), and the
+// reader threads of slow files. The list in use is replaced whole, so a pass
+// that holds it sees one count and one set of names. The threads end when
+// the open library is closed.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "pass_sources.h"
+#include "registry.h"
+#include "root_folder.h"
+#include "slow_files.h"
+
+namespace senscope::linux_monitor {
+
+class OpenMonitor {
+ public:
+  static constexpr double kRescanSeconds = 0.25;
+
+  // Scans once; the rescans follow on the library's thread.
+  explicit OpenMonitor(RootFolder root);
+  ~OpenMonitor();
+  OpenMonitor(const OpenMonitor&) = delete;
+  OpenMonitor& operator=(const OpenMonitor&) = delete;
+
+  std::shared_ptr<const Registry> devices() const;
+
+ private:
+  void scan();
+  void rescanUntilClosed();
+
+  RootFolder root_;
+  std::shared_ptr<PassSources> sources_;
+  std::shared_ptr<SlowFiles> slowFiles_;
+  std::string census_;
+  std::string layout_;
+  mutable std::mutex devicesLock_;
+  std::shared_ptr<const Registry> devices_;
+  std::mutex stopLock_;
+  std::condition_variable stopSignal_;
+  bool stopping_ = false;
+  std::thread rescanner_;
+};
+
+}  // namespace senscope::linux_monitor

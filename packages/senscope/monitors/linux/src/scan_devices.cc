@@ -1,0 +1,51 @@
+// The device list of one scan: the order of the sources is the order of the
+// devices.
+#include "sources.h"
+
+namespace senscope::linux_monitor {
+
+namespace {
+
+void addKernelFacts(const RootFolder& root, Registry& registry) {
+  const std::string type = root.readLine("proc/sys/kernel/ostype").value_or("Linux");
+  const std::optional<std::string> release = root.readLine("proc/sys/kernel/osrelease");
+  registry.machineFact("Kernel", release ? type + " " + *release : type + " (release unknown)");
+}
+
+}  // namespace
+
+std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
+  auto registry = std::make_unique<Registry>();
+  addKernelFacts(scan.root, *registry);
+  addProcessor(scan, *registry);
+  addMemory(scan, *registry);
+  addHwmonChips(scan, *registry);
+  addThermalZones(scan, *registry);
+  addPowerSupplies(scan, *registry);
+  addDisks(scan, *registry);
+  addNetworkInterfaces(scan, *registry);
+  registry->composeDetails(scan.root.folder());
+  return registry;
+}
+
+std::string deviceCensus(const RootFolder& root) {
+  std::string census;
+  for (const char* folder : {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block"}) {
+    for (const std::string& name : root.list(folder)) census += name + '/';
+    census += '\n';
+  }
+  if (std::optional<std::string> text = root.read("proc/stat")) {
+    for (const auto& [number, times] : parseProcStat(*text).processors) census += std::to_string(number) + ' ';
+  }
+  census += '\n';
+  if (std::optional<std::string> text = root.read("proc/diskstats")) {
+    for (const auto& [name, counters] : parseDiskStats(*text)) census += name + '/';
+  }
+  census += '\n';
+  if (std::optional<std::string> text = root.read("proc/net/dev")) {
+    for (const auto& [name, counters] : parseNetDev(*text)) census += name + '/';
+  }
+  return census;
+}
+
+}  // namespace senscope::linux_monitor

@@ -1,0 +1,146 @@
+#include "slow_files.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "clock.h"
+
+namespace senscope::linux_monitor {
+
+// The reader threads and their queue, shared with the threads themselves so
+// that one still inside a read when the library closes can finish safely.
+struct SlowFiles::Readers {
+  explicit Readers(RootFolder folder) : root(std::move(folder)) {}
+  RootFolder root;
+  std::mutex lock;
+  std::condition_variable work;  // a slot queued, or stopping
+  std::condition_variable read;  // a slot read
+  std::deque<std::shared_ptr<FileSlot>> queue;
+  int threads = 0;
+  int idle = 0;
+  bool stopping = false;
+
+  static void run(std::shared_ptr<Readers> self) {
+    std::unique_lock<std::mutex> guard(self->lock);
+    for (;;) {
+      ++self->idle;
+      self->work.wait(guard, [&] { return self->stopping || !self->queue.empty(); });
+      --self->idle;
+      if (self->stopping) break;
+      std::shared_ptr<FileSlot> slot = std::move(self->queue.front());
+      self->queue.pop_front();
+      guard.unlock();
+      std::optional<std::string> text = self->root.read(slot->file);
+      {
+        std::lock_guard<std::mutex> store(slot->lock);
+        slot->latest = std::move(text);
+        slot->queued = false;
+      }
+      guard.lock();
+      self->read.notify_all();
+    }
+    --self->threads;
+  }
+};
+
+SlowFiles::SlowFiles(RootFolder root) : root_(root), readers_(std::make_shared<Readers>(std::move(root))) {}
+
+void SlowFiles::stop() {
+  std::lock_guard<std::mutex> guard(readers_->lock);
+  readers_->stopping = true;
+  readers_->queue.clear();
+  readers_->work.notify_all();
+}
+
+std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) {
+  std::lock_guard<std::mutex> guard(slotsLock_);
+  std::weak_ptr<FileSlot>& entry = slots_[file];
+  std::shared_ptr<FileSlot> slot = entry.lock();
+  fresh = !slot;
+  if (fresh) {
+    slot = std::make_shared<FileSlot>(file);
+    entry = slot;
+    // Every so often, forget the files no device holds any more.
+    if (slots_.size() % 256 == 0) {
+      for (auto it = slots_.begin(); it != slots_.end();) it = it->second.expired() ? slots_.erase(it) : std::next(it);
+    }
+  }
+  return slot;
+}
+
+void SlowFiles::post(const std::shared_ptr<FileSlot>& slot) {
+  std::lock_guard<std::mutex> guard(readers_->lock);
+  if (readers_->stopping) return;
+  readers_->queue.push_back(slot);
+  if (readers_->idle == 0 && readers_->threads < kMaxReaders) {
+    ++readers_->threads;
+    std::thread(Readers::run, readers_).detach();
+  }
+  readers_->work.notify_one();
+}
+
+std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>& slot) {
+  {
+    std::unique_lock<std::mutex> guard(slot->lock);
+    if (slot->slow) {
+      if (!slot->queued) {
+        slot->queued = true;
+        guard.unlock();
+        post(slot);
+        guard.lock();
+      }
+      return slot->latest;
+    }
+  }
+  const double start = monotonicSeconds();
+  std::optional<std::string> text = root_.read(slot->file);
+  if (monotonicSeconds() - start > kBudgetSeconds) {
+    std::lock_guard<std::mutex> guard(slot->lock);
+    slot->slow = true;
+    slot->latest = text;
+  }
+  return text;
+}
+
+void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& fresh) {
+  if (fresh.empty()) return;
+  for (const auto& slot : fresh) {
+    {
+      std::lock_guard<std::mutex> guard(slot->lock);
+      slot->queued = true;
+    }
+    post(slot);
+  }
+  const auto unread = [&] {
+    std::size_t count = 0;
+    for (const auto& slot : fresh) {
+      std::lock_guard<std::mutex> guard(slot->lock);
+      count += slot->queued;
+    }
+    return count;
+  };
+  // Wait while reads keep answering: at most the budget past the last one.
+  const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(kBudgetSeconds));
+  std::unique_lock<std::mutex> guard(readers_->lock);
+  auto lastAnswer = std::chrono::steady_clock::now();
+  for (std::size_t left = unread(); left > 0;) {
+    const bool quiet = readers_->read.wait_until(guard, lastAnswer + budget) == std::cv_status::timeout;
+    const std::size_t now = unread();
+    if (now < left) {
+      left = now;
+      lastAnswer = std::chrono::steady_clock::now();
+    } else if (quiet) {
+      break;
+    }
+  }
+  guard.unlock();
+  for (const auto& slot : fresh) {
+    std::lock_guard<std::mutex> slotGuard(slot->lock);
+    if (slot->queued) slot->slow = true;
+  }
+}
+
+}  // namespace senscope::linux_monitor

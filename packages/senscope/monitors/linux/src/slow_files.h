@@ -1,0 +1,62 @@
+#pragma once
+// Sensor files that are slow to read (one-wire, drive and NVMe sensors can
+// take seconds) never hold a status pass. Each file has a slot: a pass reads
+// a file inline while its reads stay within kBudgetSeconds; once one takes
+// longer, the file is slow, and from then on the library's own reader
+// threads read it off the pass while each pass gives the latest text they
+// got (nothing until the first arrives). A scan reads the files it has not
+// seen before on those threads, waiting at most kBudgetSeconds past the last
+// one that answered, so a file that hangs from the start never holds a pass
+// either. The threads end when the open library closes, or, for one inside a
+// read, as soon as that read returns.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "root_folder.h"
+
+namespace senscope::linux_monitor {
+
+struct FileSlot {
+  explicit FileSlot(std::string path) : file(std::move(path)) {}
+  const std::string file;
+  std::mutex lock;
+  bool slow = false;
+  bool queued = false;                 // a reader thread has it to read
+  std::optional<std::string> latest;  // the text of the last read off the pass
+};
+
+class SlowFiles {
+ public:
+  static constexpr double kBudgetSeconds = 0.05;
+  static constexpr int kMaxReaders = 8;
+
+  explicit SlowFiles(RootFolder root);
+  ~SlowFiles() { stop(); }
+  SlowFiles(const SlowFiles&) = delete;
+  SlowFiles& operator=(const SlowFiles&) = delete;
+
+  // The slot of a file, the same one for as long as a device holds it;
+  // `fresh` tells whether it was made just now.
+  std::shared_ptr<FileSlot> slot(const std::string& file, bool& fresh);
+  // The text for a pass: read now, or the latest read off the pass.
+  std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
+  // First reads of fresh slots, on the reader threads, within the budget.
+  void probe(const std::vector<std::shared_ptr<FileSlot>>& fresh);
+  // Ends the reader threads (at close); reads asked for later are not made.
+  void stop();
+
+ private:
+  struct Readers;
+  void post(const std::shared_ptr<FileSlot>& slot);
+
+  RootFolder root_;
+  std::shared_ptr<Readers> readers_;
+  std::mutex slotsLock_;
+  std::unordered_map<std::string, std::weak_ptr<FileSlot>> slots_;
+};
+
+}  // namespace senscope::linux_monitor

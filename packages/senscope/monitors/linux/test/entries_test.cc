@@ -1,0 +1,195 @@
+// The seven entries called as the addon calls them, and out of order: on a
+// library never opened, after a close, and with indices that name nothing.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reading_record.h"
+
+extern "C" {
+std::int32_t ordinal_564(std::uint32_t flags);
+void ordinal_712();
+void ordinal_945(char* area, std::int32_t* size);
+std::int32_t ordinal_397();
+void ordinal_268(std::int32_t device);
+void ordinal_538(std::int32_t device, char* area, std::int32_t size);
+std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index, senscope::ReadingRecord* record);
+}
+
+namespace {
+
+// Every entry but open and close, on device index `device`: what a caller
+// that holds no device sees.
+void expectNothingAt(std::int32_t device) {
+  ordinal_268(device);
+  char name[256];
+  std::memset(name, 'x', sizeof name);
+  ordinal_538(device, name, sizeof name);
+  EXPECT_EQ(name[0], '\0') << "device " << device;
+  senscope::ReadingRecord record{};
+  for (std::int32_t kind = 1; kind <= 8; ++kind) {
+    EXPECT_EQ(ordinal_871(kind, device, 0, &record), 0);
+  }
+  EXPECT_EQ(record.valid, 0);
+}
+
+void expectClosed() {
+  EXPECT_EQ(ordinal_397(), 0);
+  std::int32_t size = -1;
+  ordinal_945(nullptr, &size);
+  EXPECT_EQ(size, 0);
+  char area[4] = {'x', 'x', 'x', 'x'};
+  size = sizeof area;
+  ordinal_945(area, &size);
+  EXPECT_EQ(area[0], '\0');
+  for (std::int32_t device : {0, 1, -1, 1 << 30}) expectNothingAt(device);
+}
+
+TEST(Entries, SafeBeforeOpenAfterCloseAndOutOfRange) {
+  ordinal_712();  // closing what was never opened
+  expectClosed();
+
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", LINUX_MACHINE_TREE, 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  const std::int32_t count = ordinal_397();
+  ASSERT_GT(count, 0);
+  expectNothingAt(count);
+  expectNothingAt(-1);
+  ordinal_538(0, nullptr, 256);  // no area: nothing written, no crash
+  ordinal_538(0, nullptr, 0);
+  EXPECT_EQ(ordinal_871(1, 0, 0, nullptr), 0);
+  ordinal_945(nullptr, nullptr);
+
+  ordinal_712();
+  expectClosed();
+  ordinal_712();
+  expectClosed();
+}
+
+// A fake tree of n network interfaces and n disks, in a scratch folder.
+class ManyDevicesTree {
+ public:
+  explicit ManyDevicesTree(int n) {
+    char pattern[] = "/tmp/senscope-entries-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    write("proc/stat", "cpu  10 0 10 80 0 0 0 0 0 0\ncpu0 10 0 10 80 0 0 0 0 0 0\n");
+    for (int i = 0; i < n; ++i) addInterface("veth" + std::to_string(i));
+    std::string disks;
+    for (int i = 0; i < n; ++i) {
+      write("sys/block/vd" + std::to_string(i) + "/size", "1\n");
+      disks += "8 " + std::to_string(i) + " vd" + std::to_string(i) + " 1 0 2 0 3 0 4 0 0 5 0\n";
+    }
+    write("proc/diskstats", disks);
+  }
+  ~ManyDevicesTree() { std::filesystem::remove_all(root_); }
+
+  void addInterface(const std::string& name) {
+    write("sys/class/net/" + name + "/type", "1\n");
+    netDev_ += name + ": 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n";
+    write("proc/net/dev", netDev_);
+  }
+  void write(const std::string& relative, const std::string& text) {
+    const std::filesystem::path file = root_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file.string() + ".new") << text;
+    std::filesystem::rename(file.string() + ".new", file);
+  }
+  std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  std::string netDev_ = "Inter-| Receive | Transmit\n face |bytes|bytes\n";
+};
+
+std::string nameOf(std::int32_t device) {
+  char name[256] = {};
+  ordinal_538(device, name, sizeof name);
+  return name;
+}
+
+// One pass as the addon makes it: the count, then refresh and name of each device.
+std::vector<std::string> pass() {
+  std::vector<std::string> names;
+  const std::int32_t count = ordinal_397();
+  for (std::int32_t i = 0; i < count; ++i) {
+    ordinal_268(i);
+    names.push_back(nameOf(i));
+  }
+  return names;
+}
+
+TEST(Entries, EachProcfsSourceIsOpenedOncePerPassHoweverManyDevicesItFeeds) {
+  ManyDevicesTree tree(50);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  for (const char* file : {"proc/net/dev", "proc/diskstats", "proc/stat"}) {
+    // With the closes, successive opens are not merged into one event.
+    ASSERT_GE(inotify_add_watch(watcher, tree.path(file).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  }
+  const auto opens = [&] {
+    int count = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watcher, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        count += (event->mask & IN_OPEN) != 0;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  };
+  // The rescan thread reads the sources too: look at passes between its rounds.
+  int fewest = 1 << 30;
+  for (int round = 0; round < 5; ++round) {
+    opens();
+    const std::vector<std::string> names = pass();
+    ASSERT_EQ(names.size(), 1u + 50 + 50);  // the CPU, the disks, the interfaces
+    fewest = std::min(fewest, opens());
+  }
+  EXPECT_EQ(fewest, 3) << "one open each of /proc/stat, /proc/diskstats, /proc/net/dev";
+  ::close(watcher);
+  ordinal_712();
+}
+
+TEST(Entries, OnePassSeesOneCountAndOneSetOfNamesWhileARescanReplacesTheList) {
+  ManyDevicesTree tree(3);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  const std::int32_t count = ordinal_397();
+  std::vector<std::string> before;
+  for (std::int32_t i = 0; i < count; ++i) before.push_back(nameOf(i));
+  tree.addInterface("veth-new");
+  // Another thread's passes see the new interface once a rescan found it.
+  std::int32_t seen = 0;
+  std::thread other([&] {
+    for (int tries = 0; tries < 200 && seen <= count; ++tries) {
+      seen = ordinal_397();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  other.join();
+  ASSERT_EQ(seen, count + 1);
+  // This thread's pass, counted before, still has its own list.
+  for (std::int32_t i = 0; i < count; ++i) {
+    ordinal_268(i);
+    EXPECT_EQ(nameOf(i), before[static_cast<std::size_t>(i)]);
+  }
+  EXPECT_EQ(nameOf(count), "");
+  EXPECT_EQ(pass().back(), "Network veth-new");
+  ordinal_712();
+}
+
+}  // namespace
