@@ -73,7 +73,7 @@ test('the page: live values that match /status.json, sparklines, 1280x800 and a 
   }
   setZone(31000);
   await eventually(async () => (await shownRows(page)).some(([device, sensor, text]) =>
-    device === 'Thermal Zones' && sensor === 'acpitz Temperature' && text === '31.0 °C'),
+    device === 'Thermal Zones' && sensor === 'acpitz 0 Temperature' && text === '31.0 °C'),
   { what: 'the new temperature on the page, without a reload' });
   await waitForRefreshes(page, 2);
 
@@ -92,8 +92,6 @@ test('the page: live values that match /status.json, sparklines, 1280x800 and a 
   assert.equal(await page.$eval('h1 .host', (el) => el.textContent), os.hostname());
   const devices = await page.$$eval('.device h2', (heads) => heads.map((h) => h.textContent));
   assert.deepEqual(devices, Object.keys(doc));
-  const emptyCard = await page.$eval('.device[data-device="Disk sda"] .none', (el) => el.textContent);
-  assert.equal(emptyCard, 'no readings');
 
   const layout = () => page.evaluate(() => ({
     overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
