@@ -6,7 +6,7 @@
 // sizes are counted in 2^30 bytes (GiB), rates in 10^6 bytes a second.
 const QUANTITY_UNITS = {
   Temperature: '°C', Voltage: 'V', Current: 'A', Power: 'W', Fan: 'RPM', Clock: 'MHz',
-  Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GiB', Swap: 'GiB', Energy: 'Wh',
+  Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GiB', Swap: 'GiB', Energy: 'Wh', Charge: 'Ah',
 };
 
 function unitOf(label) {
@@ -18,8 +18,15 @@ function unitOf(label) {
 }
 
 // Decimal places per unit; rates are scaled to the unit that suits them.
-const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2 };
+const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2, Ah: 3 };
 const RATE_STEPS = [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]];
+
+// A fixed-point text with no minus sign on a value that rounds to zero
+// (-0.001 °C is "0.0", not "-0.0").
+function fixed(value, decimals) {
+  const text = value.toFixed(decimals);
+  return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
+}
 
 // [text, unit] for a value of the status document.
 function formatValue(value, unit) {
@@ -28,10 +35,10 @@ function formatValue(value, unit) {
   if (unit === 'MB/s') {
     let step = RATE_STEPS[0];
     for (const candidate of RATE_STEPS) if (Math.abs(value) >= candidate[0]) step = candidate;
-    return [(value / step[0]).toFixed(step[2]), step[1]];
+    return [fixed(value / step[0], step[2]), step[1]];
   }
-  if (unit in DECIMALS) return [value.toFixed(DECIMALS[unit]), unit];
-  return [String(Number(value.toFixed(3))), unit];
+  if (unit in DECIMALS) return [fixed(value, DECIMALS[unit]), unit];
+  return [String(Number(fixed(value, 3))), unit];
 }
 
 module.exports = { unitOf, formatValue };

@@ -107,3 +107,14 @@ test('a table taller than the screen puts the narrow devices side by side, in as
   assert.match(fitted[5], /^Disk A {2,}Disk C {2,}Disk E$/, fitted.join('\n'));
   for (const name of Object.keys(doc)) assert.ok(fitted.some((line) => line.includes(name)), name);
 });
+
+test('values are shown in their unit, and a value that rounds to zero has no minus sign', () => {
+  const { formatValue } = require('../cli/units');
+  for (const [value, unit, shown] of [
+    [-0.001, '°C', ['0.0', '°C']], [-0.04, '%', ['0.0', '%']], [-1.25, 'V', ['-1.250', 'V']],
+    [-0.0000001, 'MB/s', ['0', 'B/s']], [0.0025, 'MB/s', ['2.5', 'kB/s']], [1.5, 'Ah', ['1.500', 'Ah']],
+    [-0.0001, '', ['0', '']], ['Yes', '', ['Yes', '']], [null, '°C', ['n/a', '°C']],
+  ]) {
+    assert.deepEqual(formatValue(value, unit), shown, `${value} ${unit}`);
+  }
+});

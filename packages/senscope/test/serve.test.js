@@ -404,6 +404,7 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
     ['Charge Level', 87, 'senscope_level_ratio', 0.87],
     ['Receive Rate', 0.5, 'senscope_rate_bytes_per_second', 5e5],
     ['Full Charge Energy', 50, 'senscope_energy_joules', 180000],
+    ['Remaining Charge', 2.5, 'senscope_charge_coulombs', 9000],
     ['Vcore Voltage Alarm', 'Yes', 'senscope_flag', 1],
     ['Online', 'No', 'senscope_flag', 0],
     ['Vcore Voltage Alarm', 1, 'senscope_value', 1],

@@ -37,6 +37,8 @@
       help: 'Memory size in bytes (the library reports GiB).' },
     { words: ['Swap'], metric: 'senscope_swap_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
       help: 'Swap size in bytes (the library reports GiB).' },
+    { words: ['Charge'], metric: 'senscope_charge_coulombs', scale: 3600, unit: 'Ah', decimals: 3,
+      help: 'Electric charge in coulombs (the library reports ampere-hours).' },
     { words: ['Energy'], metric: 'senscope_energy_joules', scale: 3600, unit: 'Wh', decimals: 2,
       help: 'Energy in joules (the library reports watt-hours).' },
   ];

@@ -34,6 +34,15 @@ std::shared_mutex stateLock;
 std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
 std::uint64_t openCount = 0;  // which open the state is, so a pass of an earlier one is known
 
+// At process exit the library's own threads stop, so that none opens a
+// file while the host closes its own descriptors; the state itself stays.
+struct StopThreadsAtExit {
+  ~StopThreadsAtExit() {
+    std::unique_lock<std::shared_mutex> alone(stateLock, std::try_to_lock);
+    if (alone.owns_lock() && state) state->stopThreads();
+  }
+} stopThreadsAtExit;
+
 struct PassList {
   std::uint64_t open = 0;
   std::shared_ptr<const Registry> devices;

@@ -16,13 +16,15 @@ OpenMonitor::OpenMonitor(RootFolder root)
   rescanner_ = std::thread([this] { rescanUntilClosed(); });
 }
 
-OpenMonitor::~OpenMonitor() {
+OpenMonitor::~OpenMonitor() { stopThreads(); }
+
+void OpenMonitor::stopThreads() {
   {
     std::lock_guard<std::mutex> stop(stopLock_);
     stopping_ = true;
   }
   stopSignal_.notify_all();
-  rescanner_.join();
+  if (rescanner_.joinable() && rescanner_.get_id() != std::this_thread::get_id()) rescanner_.join();
   slowFiles_->stop();
 }
 

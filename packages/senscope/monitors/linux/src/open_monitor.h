@@ -30,6 +30,8 @@ class OpenMonitor {
   OpenMonitor& operator=(const OpenMonitor&) = delete;
 
   std::shared_ptr<const Registry> devices() const;
+  // Ends the rescan thread and the reader threads; the device list stays.
+  void stopThreads();
 
  private:
   void scan();

@@ -26,6 +26,21 @@ constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 // Set once a call found no openat2 in this kernel.
 std::atomic<bool> noOpenat2{false};
 
+// ThreadSanitizer follows descriptors through the calls it intercepts, and
+// openat2, a raw system call, is not one of them: it would take each new
+// descriptor for an older one of the same number. Under it the walk opens.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kOpenat2Seen = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kOpenat2Seen = false;
+#else
+constexpr bool kOpenat2Seen = true;
+#endif
+#else
+constexpr bool kOpenat2Seen = true;
+#endif
+
 std::vector<std::string> pathEntries(const std::string& path) {
   std::vector<std::string> entries;
   std::size_t at = 0;
@@ -107,7 +122,7 @@ FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bo
     errno = EINVAL;
     return FileDescriptor();
   }
-  if (useOpenat2 && !noOpenat2.load(std::memory_order_relaxed)) {
+  if (useOpenat2 && kOpenat2Seen && !noOpenat2.load(std::memory_order_relaxed)) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
