@@ -22,7 +22,9 @@ function fuseUnavailable() {
   const missing = PACKAGES.filter((pkg) => !installed(pkg));
   if (missing.length) {
     const asRoot = process.getuid && process.getuid() === 0;
-    const apt = (args) => spawnSync(asRoot ? 'apt-get' : 'sudo', [...(asRoot ? [] : ['-n', 'apt-get']), ...args],
+    // Other test files may be installing at the same moment: wait for the lock.
+    const apt = (args) => spawnSync(asRoot ? 'apt-get' : 'sudo',
+      [...(asRoot ? [] : ['-n', 'apt-get']), '-o', 'DPkg::Lock::Timeout=900', ...args],
       { stdio: 'ignore', env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } }).status === 0;
     if (!apt(['install', '-y', ...missing]) && !(apt(['update']) && apt(['install', '-y', ...missing]))) {
       return `could not install ${missing.join(' ')} (needs root or sudo, and the Debian registry)`;
