@@ -60,7 +60,9 @@ for (const kind of chosen) {
   const found = sanitize.reports(kind);
   for (const report of found) console.error(`\n--- ${report.file}\n${report.text}`);
   if (found.length) failures.push(`${kind}: ${found.length} sanitizer report(s)`);
-  console.log(`\n=== ${kind}: ${found.length} report(s), ${Math.round((Date.now() - started) / 1000)} s`);
+  const reuse = sanitize.reports.skipped ? ` (and ${sanitize.reports.skipped} descriptor-reuse report(s) left out)` : '';
+  sanitize.reports.skipped = 0;
+  console.log(`\n=== ${kind}: ${found.length} report(s)${reuse}, ${Math.round((Date.now() - started) / 1000)} s`);
 }
 
 if (failures.length) {

@@ -34,8 +34,11 @@ const kinds = {
     sanitize: 'thread',
     runtimes: ['libtsan.so'],
     options: (logs) => ({
+      // exitcode=0: a report does not change the exit code of the process
+      // that made it; every report is counted from the logs instead (see
+      // reports()), so a descriptor-reuse report cannot fail a test.
       TSAN_OPTIONS: `suppressions=${path.join(__dirname, 'tsan.supp')}:` +
-        `halt_on_error=0:second_deadlock_stack=1:log_path=${logs}/tsan`,
+        `halt_on_error=0:exitcode=0:second_deadlock_stack=1:log_path=${logs}/tsan`,
     }),
     // TSan needs the fixed memory layout it gets without address randomisation.
     wrap: ['setarch', process.arch === 'x64' ? 'x86_64' : process.arch, '-R'],
@@ -88,11 +91,14 @@ function stageTree(kind) {
   // Test helpers the packages' suites share.
   fs.rmSync(path.join(tree, 'test'), { recursive: true, force: true });
   fs.cpSync(path.join(root, 'test'), path.join(tree, 'test'), { recursive: true });
-  // The dependencies, and the scripts the suites use (the declaration
-  // checks), hold no binary of ours: linked, not copied.
-  for (const shared of ['node_modules', 'scripts']) {
+  // The dependencies, the scripts the suites use (the declaration checks)
+  // and the root README (whose examples a suite runs) hold no binary of
+  // ours: linked, not copied.
+  for (const shared of ['node_modules', 'scripts', 'README.md']) {
     const link = path.join(tree, shared);
-    if (!fs.existsSync(link)) fs.symlinkSync(path.join(root, shared), link, 'dir');
+    if (!fs.existsSync(link)) {
+      fs.symlinkSync(path.join(root, shared), link, fs.statSync(path.join(root, shared)).isDirectory() ? 'dir' : 'file');
+    }
   }
   return tree;
 }
@@ -107,6 +113,19 @@ function build(kind) {
     `-DNODE_API_HEADERS_DIR=${includeDir('node-api-headers')}`,
     `-DNODE_ADDON_API_DIR=${includeDir('node-addon-api')}`]);
   run('cmake', ['--build', dir, '--parallel', String(buildJobs)]);
+  stageMonitorLibrary(kind);
+}
+
+// The Linux monitoring library goes beside the stand-in in the staged
+// prebuilds, where the package (and so the command) looks for it, as
+// scripts/build.js does for a plain build.
+function stageMonitorLibrary(kind) {
+  const tag = `${process.platform}-${process.arch}`;
+  const lib = (folder) => path.join(treeDir(kind), 'packages', 'senscope', folder, tag, 'monitors', 'linux', 'lib');
+  const built = path.join(lib('build'), 'Telvano64.so');
+  if (!fs.existsSync(built)) return;
+  fs.mkdirSync(lib('prebuilds'), { recursive: true });
+  fs.copyFileSync(built, path.join(lib('prebuilds'), 'Telvano64.so'));
 }
 
 // Every addon and library in the staged tree, and whether it links the
@@ -148,13 +167,42 @@ function runSanitized(kind, argv, { cwd = root, env = {}, preload = true } = {})
 }
 
 // Every report the runtimes wrote since the log folder was last cleared.
+// A TSan report about a file descriptor number rather than memory: node
+// (not instrumented) creates and closes descriptors in ways TSan sees only in
+// part, so when a thread of ours later gets the same number for a file of its
+// own (the Linux library's rescan and reader threads open files all the
+// time), TSan reports a race with node's long-gone use of that number. Such a
+// report names a descriptor that node or libuv created as its location, or
+// has an earlier access TSan cannot restore and a reported access inside a
+// descriptor call. A descriptor our own code created stays reported. Suppressions
+// cannot reach them: they match neither a descriptor's creation stack nor a
+// lost one.
+const DESCRIPTOR_CALL = /^\s+#0 (close|fstat|fstatat|newfstatat|open|openat|read|pread|pread64|readv|write|dup|dup2|dup3|fcntl|getdents|getdents64|lseek|closedir|opendir|fdopendir|readdir|readdir64) /m;
+function isDescriptorReuse(block) {
+  // A descriptor that node or libuv created: its number came back to us.
+  const location = /Location is file descriptor \d+ created by [^\n]*\n((?:\s+#\d+[^\n]*\n?)+)/.exec(block);
+  if (location) return /\buv_|\(node\+0x/.test(location[1]);
+  return /\[failed to restore the stack\]/.test(block) && DESCRIPTOR_CALL.test(block);
+}
+
+// The reports in a kind's logs: { file, text } for each log holding one.
+// TSan's descriptor-reuse reports are left out, and counted in `skipped`.
 function reports(kind) {
   const logs = logDir(kind);
   if (!fs.existsSync(logs)) return [];
-  return fs.readdirSync(logs).map((name) => ({
-    file: path.join(logs, name),
-    text: fs.readFileSync(path.join(logs, name), 'utf8'),
-  })).filter((report) => report.text.trim() !== '');
+  const found = [];
+  for (const name of fs.readdirSync(logs)) {
+    const file = path.join(logs, name);
+    let text = fs.readFileSync(file, 'utf8');
+    if (kind === 'tsan') {
+      const blocks = text.split(/^==================$/m);
+      const kept = blocks.filter((block) => !(/WARNING: ThreadSanitizer: data race/.test(block) && isDescriptorReuse(block)));
+      reports.skipped = (reports.skipped || 0) + blocks.length - kept.length;
+      text = kept.filter((block) => /WARNING: ThreadSanitizer/.test(block)).join('==================');
+    }
+    if (text.trim() !== '') found.push({ file, text });
+  }
+  return found;
 }
 
 function clearReports(kind) {

@@ -123,10 +123,14 @@ describe('arguments', () => {
 
   // Longer than any Buffer can be (refused by the addon), or than this host's
   // largest (refused by the host where it checks): the same error everywhere.
+  // The address is a low one, so that the range stays inside the user address
+  // space wherever the allocator put the block (near 2^47 under TSan's
+  // layout, where the block's address plus 4 GiB would pass its end); no
+  // Buffer is made, so no memory there is touched.
   const beyondHost = Math.min(require('node:buffer').constants.MAX_LENGTH + 1, 2 ** 53);
   for (const length of [...new Set([beyondHost, 2 ** 53, 2 ** 64, Number.MAX_VALUE])]) {
     test(`length ${length} throws ERR_BUFFER_TOO_LARGE`, () => {
-      assert.throws(() => getBuffer(address, length), {
+      assert.throws(() => getBuffer(2 ** 20, length), {
         name: 'RangeError',
         code: 'ERR_BUFFER_TOO_LARGE',
         message: /^getBuffer: length \d+ is more than the largest Buffer this host can create$/,
