@@ -53,4 +53,4 @@ function locateLibrary(packageDir, platform = process.platform, arch = process.a
   return { libraryDir, libraryPath, missingReason: null };
 }
 
-module.exports = { libraryFileName, monitorsDir, locateLibrary };
+module.exports = { SHIPPED_LIBRARIES, platformTag, libraryFileName, monitorsDir, locateLibrary };

@@ -7,11 +7,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
+const { SHIPPED_LIBRARIES, platformTag, libraryFileName } = require('../shipped-files');
+
 const packageDir = path.resolve(__dirname, '..');
 const onWindows = process.platform === 'win32';
-const libraryName = onWindows ? 'Telvano64.dll' : 'Telvano64.so';
-// The package's own library for this platform.
-const shippedMonitor = onWindows ? 'windows' : 'linux';
+const libraryName = libraryFileName();
+// The package's own library for this platform (a platform it ships none for
+// is told where a Linux build would be).
+const shippedMonitor = SHIPPED_LIBRARIES[platformTag()] || 'linux';
 
 class LocationError extends Error {}
 
@@ -20,8 +23,7 @@ const isFile = (file) => { try { return fs.statSync(file).isFile(); } catch { re
 
 // The library this package ships: the packaged prebuild first, then a local build.
 function shippedFolders() {
-  const tag = `${process.platform}-${process.arch}`;
-  return ['prebuilds', 'build'].map((dir) => path.join(packageDir, dir, tag, 'monitors', shippedMonitor));
+  return ['prebuilds', 'build'].map((dir) => path.join(packageDir, dir, platformTag(), 'monitors', shippedMonitor));
 }
 
 // A file under another name, or outside a lib/ folder, is reached through a

@@ -199,7 +199,7 @@ test('with no shipped library the command says where it looked and what to do on
   // A copy of the command without the package's binaries beside it.
   const copy = scratchFolder();
   for (const folder of ['bin', 'cli']) fs.cpSync(path.join(__dirname, '..', folder), path.join(copy, folder), { recursive: true });
-  fs.copyFileSync(path.join(__dirname, '..', 'package.json'), path.join(copy, 'package.json'));
+  for (const file of ['package.json', 'shipped-files.js']) fs.copyFileSync(path.join(__dirname, '..', file), path.join(copy, file));
   // Its dependencies: through a link where the host allows one (Deno reads
   // no NODE_PATH), else through NODE_PATH (wine makes no links).
   const modules = path.join(__dirname, '..', '..', '..', 'node_modules');
