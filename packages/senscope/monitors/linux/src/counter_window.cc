@@ -4,19 +4,22 @@ namespace senscope::linux_monitor {
 
 CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
   std::lock_guard<std::mutex> alone(lock_);
-  if (samples_.empty() || sample.time > samples_.back().time) {
-    if (!samples_.empty() && (sample.count < samples_.back().count || sample.base < samples_.back().base)) {
-      samples_.clear();
+  if (size_ == 0 || sample.time > held(size_ - 1).time) {
+    if (size_ > 0 && (sample.count < held(size_ - 1).count || sample.base < held(size_ - 1).base)) size_ = 0;
+    if (size_ >= 2 && sample.time - held(size_ - 2).time < kSpacing) --size_;
+    if (size_ == kMaxSamples) {
+      first_ = (first_ + 1) % kMaxSamples;
+      --size_;
     }
-    if (samples_.size() >= 2 && sample.time - samples_[samples_.size() - 2].time < kSpacing) samples_.pop_back();
-    samples_.push_back(sample);
+    held(size_++) = sample;
   }
-  const CounterSample& latest = samples_.back();
+  const CounterSample latest = held(size_ - 1);
   // The start: the newest sample at least a window old, or the oldest held.
   std::size_t start = 0;
-  while (start + 1 < samples_.size() && latest.time - samples_[start + 1].time >= kSeconds) ++start;
-  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(start));
-  const CounterSample& first = samples_.front();
+  while (start + 1 < size_ && latest.time - held(start + 1).time >= kSeconds) ++start;
+  first_ = (first_ + start) % kMaxSamples;
+  size_ -= start;
+  const CounterSample& first = held(0);
   return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest};
 }
 

@@ -6,9 +6,9 @@
 // while it is younger: so what a caller sees does not depend on how often
 // anyone else refreshed. A counter or base that steps back (a reset, a wrap,
 // a re-plugged device) starts the history again from that sample.
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +29,9 @@ class CounterWindow {
   // Samples closer than this to the one before the newest replace the newest,
   // so a caller refreshing every millisecond keeps the history short.
   static constexpr double kSpacing = kSeconds / 16;
+  // Any three samples held span at least kSpacing, and all but the first lie
+  // within kSeconds of the newest: at most 2 * 16 + 3 are held.
+  static constexpr std::size_t kMaxSamples = 40;
 
   struct Change {
     std::uint64_t count = 0;
@@ -49,8 +52,15 @@ class CounterWindow {
   static double loadPercent(const Change& change);
 
  private:
+  // The i-th sample held, oldest first.
+  CounterSample& held(std::size_t i) { return samples_[(first_ + i) % kMaxSamples]; }
+
+  // A ring inside the window itself: adding never allocates, and a refresh
+  // touches one block of memory per window.
   std::mutex lock_;
-  std::deque<CounterSample> samples_;
+  std::size_t first_ = 0;
+  std::size_t size_ = 0;
+  std::array<CounterSample, kMaxSamples> samples_;
 };
 
 // The windows of one root, by key ("disk sda read"), kept across closes and

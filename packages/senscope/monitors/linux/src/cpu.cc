@@ -36,7 +36,7 @@ class ProcessorDevice : public Device {
       const std::string core = "Core " + std::to_string(plan.number);
       processors_.push_back({plan, LoadReading(add(kLoad, core + " Load", "%"), scan.windows,
                                                "cpu" + std::to_string(plan.number) + " load"),
-                             std::nullopt});
+                             std::nullopt, 0, cpufreqFile(plan.number)});
     }
     for (Processor& p : processors_) {
       if (p.plan.clock) p.clock = add(kClock, "Core " + std::to_string(p.plan.number) + " Clock", "MHz");
@@ -62,9 +62,9 @@ class ProcessorDevice : public Device {
         if (auto mhz = info->parsed->mhz.find(p.plan.number); mhz != info->parsed->mhz.end()) {
           values[*p.clock] = mhz->second;
         }
-      } else if (std::optional<std::string> text = root_.read(cpufreqFile(p.plan.number))) {
+      } else if (root_.readInto(p.cpufreqPath, text_)) {
         // cpufreq writes kHz.
-        if (std::optional<double> khz = parseNumber(firstLine(*text)); khz && *khz > 0) {
+        if (std::optional<double> khz = parseNumber(firstLine(text_)); khz && *khz > 0) {
           values[*p.clock] = *khz / 1000.0;
         }
       }
@@ -76,16 +76,15 @@ class ProcessorDevice : public Device {
     ProcessorPlan plan;
     LoadReading load;
     std::optional<std::size_t> clock;
+    std::size_t row = 0;  // where /proc/stat listed the processor last
+    std::string cpufreqPath;
   };
 
   void applyStat(Values& values) {
     const std::shared_ptr<const SourceSample<ProcStat>> stat = sources_->stat.get();
     if (!stat->parsed) return;
     if (total_.window) total_.update(stat->time, stat->parsed->all ? &*stat->parsed->all : nullptr, values);
-    for (const Processor& p : processors_) {
-      auto times = stat->parsed->processors.find(p.plan.number);
-      p.load.update(stat->time, times == stat->parsed->processors.end() ? nullptr : &times->second, values);
-    }
+    for (Processor& p : processors_) p.load.update(stat->time, stat->parsed->find(p.plan.number, p.row), values);
   }
 
   RootFolder root_;
@@ -93,6 +92,7 @@ class ProcessorDevice : public Device {
   LoadReading total_;
   std::vector<Processor> processors_;
   bool readsCpuInfo_ = false;
+  std::string text_;  // the cpufreq read buffer, kept for its capacity
 };
 
 }  // namespace

@@ -41,14 +41,16 @@ std::string Device::layout() const {
 
 void Device::refresh() {
   std::lock_guard<std::mutex> alone(refreshing_);
-  Values values(readings_.size());
-  sample(values);
+  // Both buffers keep their size from one refresh to the next: a refresh
+  // allocates nothing.
+  sampled_.assign(readings_.size(), std::nullopt);
+  sample(sampled_);
   // A value that rounds to nothing is plain zero, never "-0".
-  for (std::optional<double>& value : values) {
+  for (std::optional<double>& value : sampled_) {
     if (value && *value == 0) value = 0.0;
   }
   std::lock_guard<std::mutex> publish(publishing_);
-  published_.swap(values);
+  published_.swap(sampled_);
 }
 
 bool Device::reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const {

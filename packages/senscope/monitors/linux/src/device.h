@@ -57,6 +57,7 @@ class Device {
   std::vector<Reading> readings_;
   std::set<std::string> keys_;  // the document keys of readings_
   std::mutex refreshing_;
+  Values sampled_;  // guarded by refreshing_
   mutable std::mutex publishing_;
   Values published_;
 };

@@ -37,16 +37,17 @@ class DiskDevice : public Device {
   void sample(Values& values) override {
     const auto stats = sources_->diskStats.get();
     if (!stats->parsed) return;
-    auto it = stats->parsed->find(disk_);
-    if (it == stats->parsed->end()) return;
-    read_.update(stats->time, it->second.sectorsRead, values);
-    write_.update(stats->time, it->second.sectorsWritten, values);
-    busy_.update(stats->time, it->second.busyMillis, values);
+    const DiskCounters* counters = stats->parsed->find(disk_, row_);
+    if (!counters) return;
+    read_.update(stats->time, counters->sectorsRead, values);
+    write_.update(stats->time, counters->sectorsWritten, values);
+    busy_.update(stats->time, counters->busyMillis, values);
   }
 
  private:
   std::shared_ptr<PassSources> sources_;
   std::string disk_;
+  std::size_t row_ = 0;  // where /proc/diskstats listed the disk last
   RateReading read_, write_, busy_;
 };
 
@@ -60,7 +61,7 @@ void addDisks(const ScanContext& scan, Registry& registry) {
   }
   std::string found;
   for (const std::string& name : scan.root.list("sys/block")) {
-    if (isVirtualDisk(name) || !stats->parsed->count(name)) continue;
+    if (isVirtualDisk(name) || !stats->parsed->find(name)) continue;
     registry.add(std::make_unique<DiskDevice>(scan, name));
     found += (found.empty() ? "" : ", ") + name;
   }

@@ -12,15 +12,10 @@ namespace {
 constexpr double kGibPerKb = 1.0 / (1024.0 * 1024.0);
 
 // MemAvailable came with Linux 3.14; before it, free plus caches is the estimate.
-std::optional<std::uint64_t> availableKb(const std::map<std::string, std::uint64_t>& info) {
-  if (auto it = info.find("MemAvailable"); it != info.end()) return it->second;
-  std::uint64_t sum = 0;
-  for (const char* key : {"MemFree", "Buffers", "Cached"}) {
-    auto it = info.find(key);
-    if (it == info.end()) return std::nullopt;
-    sum += it->second;
-  }
-  return sum;
+std::optional<std::uint64_t> availableKb(const MemInfo& info) {
+  if (info.memAvailable) return info.memAvailable;
+  if (!info.memFree || !info.buffers || !info.cached) return std::nullopt;
+  return *info.memFree + *info.buffers + *info.cached;
 }
 
 class MemoryDevice : public Device {
@@ -34,13 +29,9 @@ class MemoryDevice : public Device {
   void sample(Values& values) override {
     const auto sample = sources_->memInfo.get();
     if (!sample->parsed) return;
-    const auto& info = *sample->parsed;
-    const auto find = [&](const char* key) -> std::optional<std::uint64_t> {
-      auto it = info.find(key);
-      return it == info.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
-    };
-    fill(memory_, find("MemTotal"), availableKb(info), values);
-    if (swap_) fill(*swap_, find("SwapTotal"), find("SwapFree"), values);
+    const MemInfo& info = *sample->parsed;
+    fill(memory_, info.memTotal, availableKb(info), values);
+    if (swap_) fill(*swap_, info.swapTotal, info.swapFree, values);
   }
 
  private:
@@ -76,17 +67,15 @@ class MemoryDevice : public Device {
 
 void addMemory(const ScanContext& scan, Registry& registry) {
   const auto sample = scan.sources->memInfo.get();
-  const auto info = sample->parsed.value_or(std::map<std::string, std::uint64_t>{});
-  const auto total = info.find("MemTotal");
-  if (total == info.end()) {
+  const MemInfo info = sample->parsed.value_or(MemInfo{});
+  if (!info.memTotal) {
     registry.sourceMissing("/proc/meminfo", "memory");
     return;
   }
   char size[32];
-  std::snprintf(size, sizeof size, "%.1f GiB", total->second * kGibPerKb);
+  std::snprintf(size, sizeof size, "%.1f GiB", *info.memTotal * kGibPerKb);
   registry.machineFact("Memory", size);
-  const auto swap = info.find("SwapTotal");
-  const bool withSwap = swap != info.end() && swap->second > 0;
+  const bool withSwap = info.swapTotal.value_or(0) > 0;
   registry.sourceFound("/proc/meminfo", withSwap ? "memory and swap" : "memory (no swap)");
   registry.add(std::make_unique<MemoryDevice>(scan.sources, withSwap));
 }

@@ -32,7 +32,7 @@ class InterfaceDevice : public Device {
  protected:
   void sample(Values& values) override {
     const auto netDev = sources_->netDev.get();
-    const InterfaceCounters* counters = netDev->parsed ? netDev->parsed->find(interface_) : nullptr;
+    const InterfaceCounters* counters = netDev->parsed ? netDev->parsed->find(interface_, row_) : nullptr;
     if (!counters) return;
     received_.update(netDev->time, counters->bytesReceived, values);
     sent_.update(netDev->time, counters->bytesSent, values);
@@ -41,6 +41,7 @@ class InterfaceDevice : public Device {
  private:
   std::shared_ptr<PassSources> sources_;
   std::string interface_;
+  std::size_t row_ = 0;  // where /proc/net/dev listed the interface last
   RateReading received_, sent_;
 };
 
@@ -53,7 +54,7 @@ void addNetworkInterfaces(const ScanContext& scan, Registry& registry) {
     return;
   }
   std::string found;
-  for (const auto& [name, counters] : netDev->parsed->interfaces) {
+  for (const auto& [name, counters] : netDev->parsed->rows()) {
     // The name goes into a path below: one that could leave its folder is
     // no interface the kernel can have.
     if (!isPlainEntryName(name) || isLoopback(scan.root, name)) continue;

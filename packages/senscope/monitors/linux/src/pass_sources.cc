@@ -1,31 +1,50 @@
 #include "pass_sources.h"
 
+#include <vector>
+
 namespace senscope::linux_monitor {
 
 namespace {
-thread_local std::optional<double> currentPassStart;
+
+struct ThisThreadsPass {
+  std::optional<double> start;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<const void>>> samples;  // a handful: searched in order
+};
+thread_local ThisThreadsPass thisThreadsPass;
+
+std::atomic<std::uint64_t> lastSourceId{0};
+
 }  // namespace
 
-void beginPass(double start) { currentPassStart = start; }
-std::optional<double> passStart() { return currentPassStart; }
-
-const InterfaceCounters* NetDev::find(const std::string& name) const {
-  auto it = byName.find(name);
-  return it == byName.end() ? nullptr : &interfaces[it->second].second;
+void beginPass(double start) {
+  thisThreadsPass.start = start;
+  thisThreadsPass.samples.clear();
 }
 
-NetDev parseNetDevIndexed(std::string_view text) {
-  NetDev netDev;
-  netDev.interfaces = parseNetDev(text);
-  for (std::size_t i = 0; i < netDev.interfaces.size(); ++i) netDev.byName.emplace(netDev.interfaces[i].first, i);
-  return netDev;
+std::optional<double> passStart() { return thisThreadsPass.start; }
+
+namespace pass_cache {
+
+const std::shared_ptr<const void>* find(std::uint64_t source) {
+  for (const auto& [id, sample] : thisThreadsPass.samples) {
+    if (id == source) return &sample;
+  }
+  return nullptr;
 }
+
+void keep(std::uint64_t source, std::shared_ptr<const void> sample) {
+  thisThreadsPass.samples.emplace_back(source, std::move(sample));
+}
+
+std::uint64_t newSourceId() { return ++lastSourceId; }
+
+}  // namespace pass_cache
 
 PassSources::PassSources(const RootFolder& root)
     : stat(root, "proc/stat", parseProcStat),
       cpuInfo(root, "proc/cpuinfo", parseCpuInfo),
       memInfo(root, "proc/meminfo", parseMemInfo),
       diskStats(root, "proc/diskstats", parseDiskStats),
-      netDev(root, "proc/net/dev", parseNetDevIndexed) {}
+      netDev(root, "proc/net/dev", parseNetDev) {}
 
 }  // namespace senscope::linux_monitor

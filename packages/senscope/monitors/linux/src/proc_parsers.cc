@@ -1,5 +1,6 @@
 #include "proc_parsers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "text_parsing.h"
@@ -8,40 +9,50 @@ namespace senscope::linux_monitor {
 
 namespace {
 
-// The first words of a line, without a heap allocation: the lines parsed
-// here have at most 20 fields that count.
-constexpr std::size_t kMaxWords = 24;
-struct Words {
-  std::array<std::string_view, kMaxWords> at;
-  std::size_t size = 0;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A word of decimal digits as an unsigned number; false for anything else,
+// or for a number past 64 bits.
+bool toUnsigned(std::string_view word, std::uint64_t& value) {
+  if (word.empty()) return false;
+  std::uint64_t number = 0;
+  for (const char c : word) {
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit > 9 || __builtin_mul_overflow(number, 10u, &number) || __builtin_add_overflow(number, digit, &number)) {
+      return false;
+    }
+  }
+  value = number;
+  return true;
+}
+
+// The blank-separated words of a line, taken left to right without a copy.
+class LineWords {
+ public:
+  explicit LineWords(std::string_view line) : line_(line) {}
+
+  // The next word; empty at the end of the line.
+  std::string_view next() {
+    while (at_ < line_.size() && isBlank(line_[at_])) ++at_;
+    const std::size_t start = at_;
+    while (at_ < line_.size() && !isBlank(line_[at_])) ++at_;
+    return line_.substr(start, at_ - start);
+  }
+
+  // The next count words as numbers into fields; false when one is missing
+  // or not a number.
+  template <std::size_t N>
+  bool numbers(std::array<std::uint64_t, N>& fields, std::size_t count = N) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!toUnsigned(next(), fields[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view line_;
+  std::size_t at_ = 0;
 };
-
-Words firstWords(std::string_view line) {
-  Words words;
-  std::size_t i = 0;
-  while (words.size < kMaxWords) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    if (i >= line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    words.at[words.size++] = line.substr(start, i - start);
-  }
-  return words;
-}
-
-// Unsigned fields of a word list from index first on (at most 10); nothing
-// when any of the count wanted is missing or not a number.
-using Fields = std::array<std::uint64_t, 10>;
-std::optional<Fields> unsignedFields(const Words& words, std::size_t first, std::size_t count) {
-  if (words.size < first + count || count > Fields().size()) return std::nullopt;
-  Fields fields{};
-  for (std::size_t i = 0; i < count; ++i) {
-    std::optional<std::uint64_t> field = parseUnsigned(words.at[first + i]);
-    if (!field) return std::nullopt;
-    fields[i] = *field;
-  }
-  return fields;
-}
 
 // "key<sep>value" with blanks around both.
 std::optional<std::pair<std::string_view, std::string_view>> keyValue(std::string_view line, char sep) {
@@ -50,27 +61,56 @@ std::optional<std::pair<std::string_view, std::string_view>> keyValue(std::strin
   return std::make_pair(trim(line.substr(0, at)), trim(line.substr(at + 1)));
 }
 
+// Calls each(line) for every line of text, without the line break.
+template <typename Each>
+void eachLine(std::string_view text, Each&& each) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    each(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
+
+const CpuTimes* ProcStat::find(int n, std::size_t& hint) const {
+  if (hint < processors.size() && processors[hint].first == n) return &processors[hint].second;
+  const auto it = std::lower_bound(processors.begin(), processors.end(), n,
+                                   [](const std::pair<int, CpuTimes>& p, int number) { return p.first < number; });
+  if (it == processors.end() || it->first != n) return nullptr;
+  hint = static_cast<std::size_t>(it - processors.begin());
+  return &it->second;
+}
 
 ProcStat parseProcStat(std::string_view text) {
   ProcStat stat;
-  for (std::string_view line : splitLines(text)) {
-    const Words words = firstWords(line);
-    if (words.size == 0 || words.at[0].substr(0, 3) != "cpu") continue;
+  eachLine(text, [&](std::string_view line) {
+    if (line.substr(0, 3) != "cpu") return;
+    LineWords words(line);
+    const std::string_view name = words.next();
     // user nice system idle iowait irq softirq steal; guest time is inside user.
-    const auto fields = unsignedFields(words, 1, 4);
-    if (!fields) continue;
-    const auto more = unsignedFields(words, 5, 4);
-    const std::uint64_t idle = (*fields)[3] + (more ? (*more)[0] : 0);
-    std::uint64_t busy = (*fields)[0] + (*fields)[1] + (*fields)[2];
-    if (more) busy += (*more)[1] + (*more)[2] + (*more)[3];
+    std::array<std::uint64_t, 4> fields{}, more{};
+    if (!words.numbers(fields)) return;
+    const bool hasMore = words.numbers(more);
+    const std::uint64_t idle = fields[3] + (hasMore ? more[0] : 0);
+    std::uint64_t busy = fields[0] + fields[1] + fields[2];
+    if (hasMore) busy += more[1] + more[2] + more[3];
     const CpuTimes times{busy, busy + idle};
-    if (words.at[0] == "cpu") {
+    if (name == "cpu") {
       stat.all = times;
-    } else if (std::optional<int> n = numberAfter(words.at[0], "cpu")) {
-      stat.processors[*n] = times;
+    } else if (std::optional<int> n = numberAfter(name, "cpu")) {
+      stat.processors.emplace_back(*n, times);
     }
+  });
+  // The kernel lists processors in order; a tree that does not is put in it.
+  const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(stat.processors.begin(), stat.processors.end(), byNumber)) {
+    std::stable_sort(stat.processors.begin(), stat.processors.end(), byNumber);
   }
+  const auto sameNumber = [](const auto& a, const auto& b) { return a.first == b.first; };
+  stat.processors.erase(std::unique(stat.processors.begin(), stat.processors.end(), sameNumber),
+                        stat.processors.end());
   return stat;
 }
 
@@ -78,9 +118,9 @@ CpuInfo parseCpuInfo(std::string_view text) {
   CpuInfo info;
   std::optional<int> processor;
   std::string fallbackModel;
-  for (std::string_view line : splitLines(text)) {
+  eachLine(text, [&](std::string_view line) {
     const auto field = keyValue(line, ':');
-    if (!field) continue;
+    if (!field) return;
     const auto [key, value] = *field;
     if (key == "processor") {
       std::optional<std::uint64_t> n = parseUnsigned(value);
@@ -93,55 +133,63 @@ CpuInfo parseCpuInfo(std::string_view text) {
     } else if (key == "cpu MHz" && processor) {
       if (std::optional<double> mhz = parseNumber(value); mhz && *mhz > 0) info.mhz[*processor] = *mhz;
     }
-  }
+  });
   if (info.model.empty()) info.model = fallbackModel;
   return info;
 }
 
-std::map<std::string, std::uint64_t> parseMemInfo(std::string_view text) {
-  std::map<std::string, std::uint64_t> values;
-  for (std::string_view line : splitLines(text)) {
+MemInfo parseMemInfo(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::optional<std::uint64_t> MemInfo::*> kFields[] = {
+      {"MemTotal", &MemInfo::memTotal}, {"MemAvailable", &MemInfo::memAvailable},
+      {"MemFree", &MemInfo::memFree},   {"Buffers", &MemInfo::buffers},
+      {"Cached", &MemInfo::cached},     {"SwapTotal", &MemInfo::swapTotal},
+      {"SwapFree", &MemInfo::swapFree},
+  };
+  MemInfo info;
+  eachLine(text, [&](std::string_view line) {
     const auto field = keyValue(line, ':');
-    if (!field) continue;
-    const std::vector<std::string_view> words = splitWords(field->second);
-    if (words.empty() || words.size() > 2 || (words.size() == 2 && words[1] != "kB")) continue;
-    if (std::optional<std::uint64_t> kb = parseUnsigned(words[0])) values[std::string(field->first)] = *kb;
-  }
-  return values;
+    if (!field) return;
+    const auto known = std::find_if(std::begin(kFields), std::end(kFields),
+                                    [&](const auto& f) { return f.first == field->first; });
+    if (known == std::end(kFields)) return;
+    LineWords words(field->second);
+    std::uint64_t kb = 0;
+    if (!toUnsigned(words.next(), kb)) return;
+    const std::string_view unit = words.next();
+    if ((!unit.empty() && unit != "kB") || !words.next().empty()) return;
+    info.*(known->second) = kb;
+  });
+  return info;
 }
 
-std::unordered_map<std::string, DiskCounters> parseDiskStats(std::string_view text) {
-  std::unordered_map<std::string, DiskCounters> disks;
-  for (std::string_view line : splitLines(text)) {
-    const Words words = firstWords(line);
+DiskStats parseDiskStats(std::string_view text) {
+  DiskStats disks;
+  eachLine(text, [&](std::string_view line) {
+    LineWords words(line);
     // major minor name, then reads, merged, sectors read, ms reading, writes,
     // merged, sectors written, ms writing, in flight, ms busy, ...
-    const auto fields = unsignedFields(words, 3, 10);
-    if (!fields) continue;
-    disks[std::string(words.at[2])] = DiskCounters{(*fields)[2], (*fields)[6], (*fields)[9]};
-  }
+    words.next();
+    words.next();
+    const std::string_view name = words.next();
+    std::array<std::uint64_t, 10> fields{};
+    if (!words.numbers(fields)) return;
+    disks.add(name, DiskCounters{fields[2], fields[6], fields[9]});
+  });
   return disks;
 }
 
-std::vector<std::pair<std::string, InterfaceCounters>> parseNetDev(std::string_view text) {
-  std::vector<std::pair<std::string, InterfaceCounters>> interfaces;
-  for (std::string_view line : splitLines(text)) {
+NetDev parseNetDev(std::string_view text) {
+  NetDev interfaces;
+  eachLine(text, [&](std::string_view line) {
     const auto field = keyValue(line, ':');
-    if (!field || field->first.empty() || field->first.find('|') != std::string_view::npos) continue;
+    if (!field || field->first.empty() || field->first.find('|') != std::string_view::npos) return;
     // Received: bytes packets errs drop fifo frame compressed multicast; then sent, bytes first.
-    const auto fields = unsignedFields(firstWords(field->second), 0, 9);
-    if (!fields) continue;
-    interfaces.emplace_back(std::string(field->first), InterfaceCounters{(*fields)[0], (*fields)[8]});
-  }
+    LineWords words(field->second);
+    std::array<std::uint64_t, 9> fields{};
+    if (!words.numbers(fields)) return;
+    interfaces.add(field->first, InterfaceCounters{fields[0], fields[8]});
+  });
   return interfaces;
-}
-
-std::optional<double> parseUptime(std::string_view text) {
-  const std::vector<std::string_view> words = splitWords(firstLine(text));
-  if (words.empty()) return std::nullopt;
-  std::optional<double> seconds = parseNumber(words[0]);
-  if (!seconds || *seconds < 0) return std::nullopt;
-  return seconds;
 }
 
 }  // namespace senscope::linux_monitor

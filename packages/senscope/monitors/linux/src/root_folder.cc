@@ -155,25 +155,45 @@ FileDescriptor RootFolder::open(const std::string& relative, int flags) const {
 
 bool RootFolder::isFolder() const { return root_->get() >= 0; }
 
-std::optional<std::string> RootFolder::read(const std::string& relative) const {
+bool RootFolder::readInto(const std::string& relative, std::string& content) const {
   // Non-blocking, so that a FIFO planted in a tree cannot hang a refresh.
   FileDescriptor file = open(relative, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (file.get() < 0) return std::nullopt;
+  if (file.get() < 0) return false;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
 
-  std::string content;
-  char chunk[8192];
+  // Straight into the buffer, grown as needed: procfs hands over a file of
+  // a line per disk or interface in one read when the room is there.
+  constexpr std::size_t kFirstRoom = 4096;
+  const std::size_t fileSize = std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), kMaxFileBytes);
+  content.resize(std::max({content.capacity(), kFirstRoom, fileSize + 1}));
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (size == content.size()) {
+      if (size > kMaxFileBytes) return false;
+      content.resize(std::min(size * 2, kMaxFileBytes + 1));
+    }
+    const ssize_t got = ::read(file.get(), &content[size], content.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return false;
     }
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return std::nullopt;
-    content.append(chunk, static_cast<std::size_t>(got));
+    size += static_cast<std::size_t>(got);
   }
+  if (size > kMaxFileBytes) return false;
+  content.resize(size);
+  return true;
+}
+
+std::optional<std::string> RootFolder::read(const std::string& relative) const {
+  // Sensor files hold a few bytes: read into this thread's buffer, then
+  // copied at their size. A big file's room is not kept.
+  thread_local std::string buffer;
+  const bool read = readInto(relative, buffer);
+  std::optional<std::string> content;
+  if (read) content.emplace(buffer);
+  if (buffer.capacity() > (64u << 10)) std::string().swap(buffer);
   return content;
 }
 

@@ -49,6 +49,9 @@ class RootFolder {
   // The whole content of a file, in one pass of reads; nothing when the file
   // is missing, unreadable, not a regular file or larger than the cap.
   std::optional<std::string> read(const std::string& relative) const;
+  // The same into content, whose capacity is kept from one read to the next;
+  // false (content unspecified) where read gives nothing.
+  bool readInto(const std::string& relative, std::string& content) const;
   // The first line of a file without its line break and surrounding blanks.
   std::optional<std::string> readLine(const std::string& relative) const;
   bool exists(const std::string& relative) const;

@@ -39,11 +39,13 @@ std::string deviceCensus(const RootFolder& root) {
   }
   census += '\n';
   if (std::optional<std::string> text = root.read("proc/diskstats")) {
-    for (const auto& [name, counters] : parseDiskStats(*text)) census += name + '/';
+    const DiskStats disks = parseDiskStats(*text);
+    for (const auto& [name, counters] : disks.rows()) census += name + '/';
   }
   census += '\n';
   if (std::optional<std::string> text = root.read("proc/net/dev")) {
-    for (const auto& [name, counters] : parseNetDev(*text)) census += name + '/';
+    const NetDev interfaces = parseNetDev(*text);
+    for (const auto& [name, counters] : interfaces.rows()) census += name + '/';
   }
   return census;
 }

@@ -55,8 +55,24 @@ TEST(ProcStat, BusyAndTotalJiffies) {
   EXPECT_EQ(stat.all->busy, 10u + 1 + 5 + 2 + 3 + 6);  // guest time is already in user
   EXPECT_EQ(stat.all->total, stat.all->busy + 100 + 4);
   ASSERT_EQ(stat.processors.size(), 1u);
-  EXPECT_EQ(stat.processors.at(0).busy, 16u);
-  EXPECT_EQ(stat.processors.at(0).total, 116u);
+  std::size_t hint = 5;
+  ASSERT_NE(stat.find(0, hint), nullptr);
+  EXPECT_EQ(stat.find(0, hint)->busy, 16u);
+  EXPECT_EQ(stat.find(0, hint)->total, 116u);
+  EXPECT_EQ(hint, 0u);
+  EXPECT_EQ(stat.find(1, hint), nullptr);
+}
+
+TEST(ProcStat, ProcessorsByNumberEachOnce) {
+  const ProcStat stat = parseProcStat("cpu3 1 0 0 1\ncpu1 2 0 0 1\ncpu10 3 0 0 1\ncpu1 9 0 0 1\n");
+  std::vector<int> numbers;
+  for (const auto& [n, times] : stat.processors) numbers.push_back(n);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 3, 10}));
+  std::size_t hint = 0;
+  ASSERT_NE(stat.find(10, hint), nullptr);
+  EXPECT_EQ(stat.find(10, hint)->busy, 3u);
+  EXPECT_EQ(hint, 2u);
+  EXPECT_EQ(stat.find(1, hint)->busy, 2u);  // the first line of a number counts
 }
 
 TEST(CpuInfo, ModelAndClocksByProcessor) {
@@ -74,8 +90,16 @@ TEST(CpuInfo, ModelAndClocksByProcessor) {
 }
 
 TEST(MemInfo, KilobyteFieldsOnly) {
-  const auto info = parseMemInfo("MemTotal: 100 kB\nHugePages_Total: 3\nOdd: 5 MB\nBad: x kB\nNoColon 5 kB\n");
-  EXPECT_EQ(info, (std::map<std::string, std::uint64_t>{{"MemTotal", 100}, {"HugePages_Total", 3}}));
+  const MemInfo info = parseMemInfo(
+      "MemTotal: 100 kB\nMemFree:  7\nBuffers: 5 MB\nCached: x kB\nSwapTotal 5 kB\nSwapFree: 1 2 kB\n"
+      "MemAvailable:    40 kB\n");
+  EXPECT_EQ(info.memTotal, 100u);
+  EXPECT_EQ(info.memFree, 7u);
+  EXPECT_EQ(info.memAvailable, 40u);
+  EXPECT_EQ(info.buffers, std::nullopt);
+  EXPECT_EQ(info.cached, std::nullopt);
+  EXPECT_EQ(info.swapTotal, std::nullopt);
+  EXPECT_EQ(info.swapFree, std::nullopt);
 }
 
 TEST(DiskStats, SectorsAndBusyTime) {
@@ -84,9 +108,11 @@ TEST(DiskStats, SectorsAndBusyTime) {
       "   8 1 sdb 1 2 3\n"
       "   8 2 sdc 1 2 3 4 5 6 7 8 9 x 11\n");
   ASSERT_EQ(disks.size(), 1u);
-  EXPECT_EQ(disks.at("sda").sectorsRead, 300u);
-  EXPECT_EQ(disks.at("sda").sectorsWritten, 700u);
-  EXPECT_EQ(disks.at("sda").busyMillis, 1000u);
+  ASSERT_NE(disks.find("sda"), nullptr);
+  EXPECT_EQ(disks.find("sda")->sectorsRead, 300u);
+  EXPECT_EQ(disks.find("sda")->sectorsWritten, 700u);
+  EXPECT_EQ(disks.find("sda")->busyMillis, 1000u);
+  EXPECT_EQ(disks.find("sdb"), nullptr);
 }
 
 TEST(NetDev, InterfacesInOrderHeadersSkipped) {
@@ -98,16 +124,27 @@ TEST(NetDev, InterfacesInOrderHeadersSkipped) {
       "  bad: 1 2 3\n"
       "   : 1 2 3 4 5 6 7 8 9\n");
   ASSERT_EQ(interfaces.size(), 2u);
-  EXPECT_EQ(interfaces[0].first, "eth1");
-  EXPECT_EQ(interfaces[0].second.bytesReceived, 123u);
-  EXPECT_EQ(interfaces[0].second.bytesSent, 456u);
-  EXPECT_EQ(interfaces[1].first, "eth0");
+  EXPECT_EQ(interfaces.rows()[0].name, "eth1");
+  EXPECT_EQ(interfaces.rows()[0].counters.bytesReceived, 123u);
+  EXPECT_EQ(interfaces.rows()[0].counters.bytesSent, 456u);
+  EXPECT_EQ(interfaces.rows()[1].name, "eth0");
 }
 
-TEST(Uptime, FirstFieldInSeconds) {
-  EXPECT_EQ(parseUptime("801.65 11633.38\n"), 801.65);
-  EXPECT_EQ(parseUptime("-1 2\n"), std::nullopt);
-  EXPECT_EQ(parseUptime(""), std::nullopt);
+// A hint follows its row when the kernel's order changes, and a name that is
+// gone is nothing, wherever the hint points.
+TEST(NamedRows, HintsFollowTheirRows) {
+  const NetDev before = parseNetDev("a: 1 0 0 0 0 0 0 0 2\nb: 3 0 0 0 0 0 0 0 4\nc: 5 0 0 0 0 0 0 0 6\n");
+  const NetDev after = parseNetDev("c: 7 0 0 0 0 0 0 0 8\na: 9 0 0 0 0 0 0 0 10\n");
+  std::size_t a = 0, b = 1, c = 2;
+  EXPECT_EQ(before.find("a", a)->bytesReceived, 1u);
+  EXPECT_EQ(before.find("c", c)->bytesSent, 6u);
+  EXPECT_EQ(after.find("a", a)->bytesReceived, 9u);
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(after.find("c", c)->bytesReceived, 7u);
+  EXPECT_EQ(c, 0u);
+  EXPECT_EQ(after.find("b", b), nullptr);
+  std::size_t far = 99;
+  EXPECT_EQ(after.find("a", far)->bytesSent, 10u);
 }
 
 TEST(CounterWindow, SinceTheStartWhileYoungerThanAWindowThenTheLatestSecond) {
@@ -158,6 +195,27 @@ TEST(CounterWindow, CallersAtAnyRatesSeeTheSameFigure) {
     answer = CounterWindow::ratePerSecond(window.add({step * 0.01, count, 0}), 1.0);
   }
   EXPECT_NEAR(answer, 100.0, 100.0 / 16);  // samples closer than a sixteenth of a second are thinned
+}
+
+// The window holds its samples in a fixed ring: however callers space their
+// refreshes, the answer still spans at least a second once the history does,
+// and the rate it gives is the counter's.
+TEST(CounterWindow, AnySpacingOfRefreshesKeepsAFullSecond) {
+  const std::vector<std::vector<double>> spacings = {
+      {0.001}, {0.03}, {0.0624}, {0.0624, 0.0001}, {0.0001, 0.0624, 0.0312}, {0.2}, {1.5}};
+  for (const std::vector<double>& steps : spacings) {
+    CounterWindow window;
+    double time = 100.0;
+    for (int i = 0; i < 2000 && time < 106.0; ++i) {
+      time += steps[static_cast<std::size_t>(i) % steps.size()];
+      const auto count = static_cast<std::uint64_t>(time * 1000.0);  // 1000 a second
+      const CounterWindow::Change change = window.add({time, count, 0});
+      if (time >= 101.6) {
+        EXPECT_GE(change.seconds, 1.0) << "steps from " << steps.front() << " at " << time;
+        EXPECT_NEAR(CounterWindow::ratePerSecond(change, 1.0), 1000.0, 1.0);
+      }
+    }
+  }
 }
 
 }  // namespace
