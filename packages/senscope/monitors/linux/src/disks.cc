@@ -22,8 +22,8 @@ bool isVirtualDisk(const std::string& name) {
 
 class DiskDevice : public Device {
  public:
-  DiskDevice(const ScanContext& scan, const std::string& disk)
-      : Device("Disk " + disk), sources_(scan.sources), disk_(disk) {
+  DiskDevice(const ScanContext& scan, const std::string& disk, std::size_t row)
+      : Device("Disk " + disk), sources_(scan.sources), disk_(disk), row_(row) {
     const std::string key = "disk " + disk;
     read_ = RateReading(add(kOther, "Read Rate", "MB/s"), scan.windows, key + " read", kSectorBytes / kMegabyte);
     write_ = RateReading(add(kOther, "Write Rate", "MB/s"), scan.windows, key + " write", kSectorBytes / kMegabyte);
@@ -61,8 +61,9 @@ void addDisks(const ScanContext& scan, Registry& registry) {
   }
   std::string found;
   for (const std::string& name : scan.root.list("sys/block")) {
-    if (isVirtualDisk(name) || !stats->parsed->find(name)) continue;
-    registry.add(std::make_unique<DiskDevice>(scan, name));
+    std::size_t row = 0;
+    if (isVirtualDisk(name) || !stats->parsed->find(name, row)) continue;
+    registry.add(std::make_unique<DiskDevice>(scan, name, row));
     found += (found.empty() ? "" : ", ") + name;
   }
   if (found.empty()) registry.sourceMissing("/proc/diskstats and /sys/block", "disks");

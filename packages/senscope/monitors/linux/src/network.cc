@@ -20,8 +20,8 @@ bool isLoopback(const RootFolder& root, const std::string& name) {
 
 class InterfaceDevice : public Device {
  public:
-  InterfaceDevice(const ScanContext& scan, const std::string& name)
-      : Device("Network " + name), sources_(scan.sources), interface_(name) {
+  InterfaceDevice(const ScanContext& scan, const std::string& name, std::size_t row)
+      : Device("Network " + name), sources_(scan.sources), interface_(name), row_(row) {
     const std::string key = "net " + name;
     received_ = RateReading(add(kOther, "Receive Rate", "MB/s"), scan.windows, key + " received", 1 / kMegabyte);
     sent_ = RateReading(add(kOther, "Send Rate", "MB/s"), scan.windows, key + " sent", 1 / kMegabyte);
@@ -54,11 +54,13 @@ void addNetworkInterfaces(const ScanContext& scan, Registry& registry) {
     return;
   }
   std::string found;
-  for (const auto& [name, counters] : netDev->parsed->rows()) {
+  const auto& rows = netDev->parsed->rows();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::string& name = rows[row].name;
     // The name goes into a path below: one that could leave its folder is
     // no interface the kernel can have.
     if (!isPlainEntryName(name) || isLoopback(scan.root, name)) continue;
-    registry.add(std::make_unique<InterfaceDevice>(scan, name));
+    registry.add(std::make_unique<InterfaceDevice>(scan, name, row));
     found += (found.empty() ? "" : ", ") + name;
   }
   if (found.empty()) registry.sourceMissing("/proc/net/dev", "network interfaces other than loopback");

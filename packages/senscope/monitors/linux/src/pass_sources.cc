@@ -23,6 +23,17 @@ void beginPass(double start) {
 
 std::optional<double> passStart() { return thisThreadsPass.start; }
 
+struct ScanPass::Saved {
+  ThisThreadsPass pass;
+};
+
+ScanPass::ScanPass() : saved_(std::make_unique<Saved>(Saved{std::move(thisThreadsPass)})) {
+  thisThreadsPass = {};
+  beginPass(monotonicSeconds());
+}
+
+ScanPass::~ScanPass() { thisThreadsPass = std::move(saved_->pass); }
+
 namespace pass_cache {
 
 const std::shared_ptr<const void>* find(std::uint64_t source) {

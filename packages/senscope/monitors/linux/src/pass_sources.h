@@ -22,6 +22,21 @@ namespace senscope::linux_monitor {
 void beginPass(double start);
 std::optional<double> passStart();
 
+// A scan is a pass of its own: its devices share one read of each source
+// (so opening costs time linear in the devices, not their square), and the
+// thread's pass before it comes back when the scan ends.
+class ScanPass {
+ public:
+  ScanPass();
+  ~ScanPass();
+  ScanPass(const ScanPass&) = delete;
+  ScanPass& operator=(const ScanPass&) = delete;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
+
 // One parse of a source file and the time it was read.
 template <typename Parsed>
 struct SourceSample {

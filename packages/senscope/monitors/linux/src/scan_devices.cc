@@ -15,6 +15,7 @@ void addKernelFacts(const RootFolder& root, Registry& registry) {
 }  // namespace
 
 std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
+  const ScanPass onePass;
   auto registry = std::make_unique<Registry>();
   addKernelFacts(scan.root, *registry);
   addProcessor(scan, *registry);

@@ -129,20 +129,25 @@ std::vector<std::string> pass() {
   return names;
 }
 
-TEST(Entries, EachProcfsSourceIsOpenedOncePerPassHoweverManyDevicesItFeeds) {
-  ManyDevicesTree tree(50);
-  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
-  ASSERT_EQ(ordinal_564(0), 0);
-  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watcher, 0);
-  for (const char* file : {"proc/net/dev", "proc/diskstats", "proc/stat"}) {
-    // With the closes, successive opens are not merged into one event.
-    ASSERT_GE(inotify_add_watch(watcher, tree.path(file).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+// Counts the opens of the shared procfs sources of a tree.
+class SourceOpens {
+ public:
+  explicit SourceOpens(const ManyDevicesTree& tree) : watcher_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(watcher_, 0);
+    for (const char* file : {"proc/net/dev", "proc/diskstats", "proc/stat"}) {
+      // With the closes, successive opens are not merged into one event.
+      EXPECT_GE(inotify_add_watch(watcher_, tree.path(file).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    }
   }
-  const auto opens = [&] {
+  ~SourceOpens() { ::close(watcher_); }
+  SourceOpens(const SourceOpens&) = delete;
+  SourceOpens& operator=(const SourceOpens&) = delete;
+
+  // The opens since the last call.
+  int take() {
     int count = 0;
     alignas(inotify_event) char events[4096];
-    for (ssize_t got; (got = ::read(watcher, events, sizeof events)) > 0;) {
+    for (ssize_t got; (got = ::read(watcher_, events, sizeof events)) > 0;) {
       for (char* at = events; at < events + got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(at);
         count += (event->mask & IN_OPEN) != 0;
@@ -150,17 +155,29 @@ TEST(Entries, EachProcfsSourceIsOpenedOncePerPassHoweverManyDevicesItFeeds) {
       }
     }
     return count;
-  };
+  }
+
+ private:
+  int watcher_;
+};
+
+TEST(Entries, EachProcfsSourceIsOpenedOncePerPassHoweverManyDevicesItFeeds) {
+  ManyDevicesTree tree(50);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  SourceOpens opens(tree);
+  ASSERT_EQ(ordinal_564(0), 0);
+  // Opening reads each source for the census of devices and once for the
+  // scan: not once per device. A rescan round may fall inside a slow open.
+  EXPECT_LE(opens.take(), 3 * 3) << "opens of the three sources while opening over 100 devices";
   // The rescan thread reads the sources too: look at passes between its rounds.
   int fewest = 1 << 30;
   for (int round = 0; round < 5; ++round) {
-    opens();
+    opens.take();
     const std::vector<std::string> names = pass();
     ASSERT_EQ(names.size(), 1u + 50 + 50);  // the CPU, the disks, the interfaces
-    fewest = std::min(fewest, opens());
+    fewest = std::min(fewest, opens.take());
   }
   EXPECT_EQ(fewest, 3) << "one open each of /proc/stat, /proc/diskstats, /proc/net/dev";
-  ::close(watcher);
   ordinal_712();
 }
 
