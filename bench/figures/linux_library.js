@@ -4,7 +4,9 @@
 // against its limit: a plain native loop that opens, reads to the end and
 // closes each file the pass reads, once. On this machine, and on fake trees
 // of 10, 100 and 1,000 network interfaces and as many disks, whose pass must
-// grow no faster than its devices.
+// grow no faster than its devices. Beside them, for the record, the calls a
+// pass makes without its refreshes (the count and each device's name): what
+// any library would cost the same caller.
 const fs = require('fs');
 const path = require('path');
 const koffi = require('koffi');
@@ -48,6 +50,7 @@ function bind() {
   return {
     open: library.func('int32_t bench_linux_open(const char* library)'),
     pass: library.func('double bench_linux_pass(int32_t passes)'),
+    names: library.func('double bench_linux_names(int32_t passes)'),
     close: library.func('void bench_linux_close()'),
     readFiles: library.func('double bench_read_files(const char* files, int32_t passes)'),
   };
@@ -68,6 +71,7 @@ async function measureRoot(native, root, rounds) {
   const samples = await interleaved(rounds, {
     library: async () => native.pass(batch) / batch / 1e3,
     limit: async () => native.readFiles(files, batch) / batch / 1e3,
+    calls: async () => native.names(batch) / batch / 1e3,
   });
   native.close();
   return { ...samples, files: files.split('\n').length };
@@ -98,10 +102,13 @@ runFigure(async ({ quick }) => {
       const names = (prefix) => Array.from({ length: size }, (_, i) => `${prefix}${i}`);
       new FakeTree(root, { cpus: 2, interfaces: names('veth'), disks: names('vd') });
       bySize[size] = await measureRoot(native, root, rounds);
+      const { library, limit, calls } = bySize[size];
       rows.push(
-        measured(8, `${size} interfaces + ${size} disks: library pass`, bySize[size].library, 'µs'),
-        measured(8, `${size} interfaces + ${size} disks: open/read/close of its files`, bySize[size].limit, 'µs'),
-        measured(8, `  ${size} + ${size}: pass / limit`, ratios(bySize[size].library, bySize[size].limit), '×', { atMost: 1.3 }));
+        measured(8, `${size} interfaces + ${size} disks: library pass`, library, 'µs'),
+        measured(8, `${size} interfaces + ${size} disks: open/read/close of its files`, limit, 'µs'),
+        measured(8, `${size} interfaces + ${size} disks: the pass's calls without refreshes`, calls, 'µs'),
+        measured(8, `  ${size} + ${size}: pass / limit`, ratios(library, limit), '×', { atMost: 1.3 }),
+        measured(8, `  ${size} + ${size}: calls without refreshes / limit`, ratios(calls, limit), '×'));
     }
     rows.push(measured(8, '  pass at 1,000 + 1,000 / pass at 10 + 10', ratios(bySize[1000].library, bySize[10].library), '×', { atMost: 120 }));
   } finally {

@@ -5,6 +5,9 @@
 //   double  bench_linux_pass(int32_t passes)  nanoseconds of `passes` passes
 //                                   of GetDeviceCount, then RefreshDevice and
 //                                   GetDeviceName of each device
+//   double  bench_linux_names(int32_t passes)  the same without the refreshes:
+//                                   the calls any pass makes, whatever the
+//                                   library does to refresh
 //   void    bench_linux_close()     CloseMonitor
 //   double  bench_read_files(const char* files, int32_t passes)  nanoseconds
 //                                   of `passes` rounds of open, read to the
@@ -57,18 +60,26 @@ BENCH_API std::int32_t bench_linux_open(const char* library) {
   return entries.open(0);
 }
 
-BENCH_API double bench_linux_pass(std::int32_t passes) {
+namespace {
+
+double timePasses(std::int32_t passes, bool refresh) {
   char name[256];
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t pass = 0; pass < passes; ++pass) {
     const std::int32_t count = entries.count();
     for (std::int32_t i = 0; i < count; ++i) {
-      entries.refresh(i);
+      if (refresh) entries.refresh(i);
       entries.name(i, name, sizeof name);
     }
   }
   return since(start);
 }
+
+}  // namespace
+
+BENCH_API double bench_linux_pass(std::int32_t passes) { return timePasses(passes, true); }
+
+BENCH_API double bench_linux_names(std::int32_t passes) { return timePasses(passes, false); }
 
 BENCH_API void bench_linux_close() {
   if (entries.close) entries.close();
