@@ -22,6 +22,8 @@ void copyText(char* area, std::size_t size, std::string_view text) {
 
 }  // namespace
 
+std::array<std::atomic<std::int32_t>, kOther + 1> Device::readingBounds_{};
+
 std::optional<std::size_t> Device::add(Kind kind, const std::string& label, const char* unit) {
   if (readings_.size() >= static_cast<std::size_t>(senscope::kReadingIndices)) return std::nullopt;
   // The label as it fits the record, so that uniqueness holds for what is seen.
@@ -30,6 +32,11 @@ std::optional<std::size_t> Device::add(Kind kind, const std::string& label, cons
   for (int n = 2; keys_.count(documentKey(kind, unique)); ++n) unique = base + " " + std::to_string(n);
   keys_.insert(documentKey(kind, unique));
   readings_.push_back({kind, unique, unit});
+  // Raised before the device can be in any list a pass reads.
+  std::atomic<std::int32_t>& bound = readingBounds_[static_cast<std::size_t>(kind)];
+  const auto past = static_cast<std::int32_t>(readings_.size());
+  for (std::int32_t seen = bound.load(); seen < past && !bound.compare_exchange_weak(seen, past);) {
+  }
   return readings_.size() - 1;
 }
 

@@ -2,6 +2,8 @@
 // One device of a scan: a fixed list of readings found by the scan, and the
 // values of its last refresh. GetReading only ever looks at those values, so a
 // status pass never waits on a file in the middle of a device.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -35,6 +37,14 @@ class Device {
   // kind and its last refresh gave it a value.
   bool reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const;
 
+  // False when no device ever made in this process has a reading of this
+  // kind at this index or past it: most of a pass's reading calls, answered
+  // without looking for the device.
+  static bool anyMayHave(std::int32_t kind, std::int32_t index) {
+    if (kind < 1 || kind > kOther) return false;
+    return index < readingBounds_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
+  }
+
  protected:
   // Adds a reading and answers its index, or nothing once the device holds
   // as many readings as a status pass asks for. Labels are made valid UTF-8
@@ -52,6 +62,10 @@ class Device {
     std::string label;
     const char* unit;
   };
+
+  // By kind: one past the highest index of a reading of that kind, over
+  // every device made; only ever raised.
+  static std::array<std::atomic<std::int32_t>, kOther + 1> readingBounds_;
 
   std::string name_;
   std::vector<Reading> readings_;

@@ -6,7 +6,10 @@
 // A status pass begins with GetDeviceCount: the thread that calls it keeps
 // the list it counted, and its refreshes, names and readings answer from that
 // list until its next count, so one pass sees one count and one set of names
-// while rescans replace the list in use.
+// while rescans replace the list in use. Names and readings of that list are
+// answered without the lock (its list keeps the devices alive), and reading
+// calls for an index past every device's readings of that kind at once.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,7 +35,9 @@ using namespace senscope::linux_monitor;
 // an entry then, and the rescan thread inside a scan.
 std::shared_mutex stateLock;
 std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
-std::uint64_t openCount = 0;  // which open the state is, so a pass of an earlier one is known
+// Which open or close the state is, so that a pass list of an earlier one is
+// known without the lock.
+std::atomic<std::uint64_t> generation{0};
 
 // At process exit the library's own threads stop, so that none opens a
 // file while the host closes its own descriptors; the state itself stays.
@@ -44,7 +49,7 @@ struct StopThreadsAtExit {
 } stopThreadsAtExit;
 
 struct PassList {
-  std::uint64_t open = 0;
+  std::uint64_t generation = 0;
   std::shared_ptr<const Registry> devices;
 };
 thread_local PassList passList;
@@ -53,9 +58,19 @@ thread_local PassList passList;
 // in use, which `holder` then keeps. Called inside the shared section.
 Device* deviceOfThisPass(std::int32_t index, std::shared_ptr<const Registry>& holder) {
   if (!state) return nullptr;
-  if (passList.devices && passList.open == openCount) return passList.devices->device(index);
+  if (passList.devices && passList.generation == generation.load()) return passList.devices->device(index);
   holder = state->devices();
   return holder ? holder->device(index) : nullptr;
+}
+
+// The same without the lock, for the calls that only read what a device
+// holds (its name, its published values): this thread's list keeps its
+// devices alive, and a list from before the latest open or close is not
+// used. Nothing when there is no such list.
+const Device* deviceOfThisPassUnlocked(std::int32_t index) {
+  const PassList& list = passList;
+  if (!list.devices || list.generation != generation.load()) return nullptr;
+  return list.devices->device(index);
 }
 
 void copyText(char* area, std::size_t size, std::string_view text) {
@@ -72,7 +87,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
     RootFolder root = RootFolder::fromEnvironment();
     std::unique_lock<std::shared_mutex> alone(stateLock);
     state.reset();
-    ++openCount;
+    ++generation;
     passList = {};
     if (!root.isFolder()) return 1;
     state = std::make_unique<OpenMonitor>(std::move(root));
@@ -85,6 +100,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
 MONITOR_ENTRY void ordinal_712() {
   std::unique_lock<std::shared_mutex> alone(stateLock);
   state.reset();
+  ++generation;
   passList = {};
 }
 
@@ -105,7 +121,7 @@ MONITOR_ENTRY std::int32_t ordinal_397() {
     std::shared_lock<std::shared_mutex> inside(stateLock);
     if (!state) return 0;
     beginPass(monotonicSeconds());
-    passList = {openCount, state->devices()};
+    passList = {generation.load(), state->devices()};
     return passList.devices ? passList.devices->count() : 0;
   } catch (...) {
     return 0;
@@ -124,6 +140,10 @@ MONITOR_ENTRY void ordinal_268(std::int32_t device) {
 
 MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
   if (!area || size <= 0) return;
+  if (const Device* d = deviceOfThisPassUnlocked(device)) {
+    copyText(area, static_cast<std::size_t>(size), d->name());
+    return;
+  }
   std::shared_lock<std::shared_mutex> inside(stateLock);
   std::shared_ptr<const Registry> holder;
   const Device* d = deviceOfThisPass(device, holder);
@@ -134,6 +154,10 @@ MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t siz
 MONITOR_ENTRY std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, std::int32_t index,
                                        ReadingRecord* record) {
   if (!record) return 0;
+  // A pass makes 4,096 of these calls per device, nearly all for a reading
+  // the device does not have: most are answered at once, the rest take no lock.
+  if (!Device::anyMayHave(kind, index)) return 0;
+  if (const Device* d = deviceOfThisPassUnlocked(device)) return d->reading(kind, index, *record) ? 1 : 0;
   std::shared_lock<std::shared_mutex> inside(stateLock);
   std::shared_ptr<const Registry> holder;
   const Device* d = deviceOfThisPass(device, holder);

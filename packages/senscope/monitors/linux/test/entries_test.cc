@@ -209,4 +209,33 @@ TEST(Entries, OnePassSeesOneCountAndOneSetOfNamesWhileARescanReplacesTheList) {
   ordinal_712();
 }
 
+// Reading calls answer from the list this thread's pass counted without the
+// library's lock: up to the last reading of the biggest device, and never
+// from a list of an open that another thread has closed since.
+TEST(Entries, ReadingsOfAPassComeFromItsListUntilTheLibraryCloses) {
+  ManyDevicesTree tree(1);
+  std::string stat = "cpu  300 0 300 2400 0 0 0 0 0 0\n";
+  for (int cpu = 0; cpu < 300; ++cpu) stat += "cpu" + std::to_string(cpu) + " 1 0 1 8 0 0 0 0 0 0\n";
+  tree.write("proc/stat", stat);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  const std::vector<std::string> names = pass();
+  ASSERT_EQ(names.size(), 3u);  // the CPU, the disk, the interface
+  constexpr std::int32_t kLoad = 7;
+  senscope::ReadingRecord record{};
+  ASSERT_EQ(ordinal_871(kLoad, 0, 300, &record), 1);  // Total Load, then Core 0 to Core 299 Load
+  EXPECT_STREQ(record.label, "Core 299 Load");
+  EXPECT_EQ(record.value, 20.0);
+  EXPECT_EQ(ordinal_871(kLoad, 0, 301, &record), 0);
+  EXPECT_EQ(ordinal_871(kLoad - 1, 0, 300, &record), 0);
+  EXPECT_EQ(ordinal_871(0, 0, 0, &record), 0);
+  EXPECT_EQ(ordinal_871(9, 0, 0, &record), 0);
+
+  std::thread([] { ordinal_712(); }).join();
+  record = {};
+  EXPECT_EQ(ordinal_871(kLoad, 0, 300, &record), 0) << "a reading of a closed library";
+  EXPECT_EQ(record.valid, 0);
+  EXPECT_EQ(nameOf(0), "");
+}
+
 }  // namespace
