@@ -165,7 +165,8 @@ bool RootFolder::readInto(const std::string& relative, std::string& content) con
   // Straight into the buffer, grown as needed: procfs hands over a file of
   // a line per disk or interface in one read when the room is there.
   constexpr std::size_t kFirstRoom = 4096;
-  const std::size_t fileSize = std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), kMaxFileBytes);
+  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return false;
+  const auto fileSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
   content.resize(std::max({content.capacity(), kFirstRoom, fileSize + 1}));
   std::size_t size = 0;
   for (;;) {
@@ -180,6 +181,9 @@ bool RootFolder::readInto(const std::string& relative, std::string& content) con
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
+    // A file that says its size (procfs says 0) is whole once that much is
+    // read: no further read to meet its end.
+    if (fileSize > 0 && size == fileSize) break;
   }
   if (size > kMaxFileBytes) return false;
   content.resize(size);

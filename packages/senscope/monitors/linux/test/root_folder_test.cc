@@ -3,11 +3,13 @@
 // resolve inside it instead.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "root_folder.h"
@@ -70,6 +72,37 @@ TEST_P(RootConfinement, LinksAndClimbsResolveInsideTheRoot) {
 
 INSTANTIATE_TEST_SUITE_P(Openat2AndWalk, RootConfinement, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "openat2" : "walk"; });
+
+// Whole files, read into a buffer kept from one read to the next: at the
+// sizes around the buffer's first room and its growth, a file that grew past
+// the cap, procfs (whose files say size 0), and what is not a regular file.
+TEST(RootFolderReads, WholeFilesAndNothingForWhatIsNoRegularFile) {
+  char pattern[] = "/tmp/senscope-reads-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  const RootFolder folder(root.string());
+  std::string buffer;
+  for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 8193u, 100000u, 4u << 20}) {
+    const std::string text(size, static_cast<char>('a' + size % 26));
+    write(root / "file", text);
+    ASSERT_TRUE(folder.readInto("file", buffer)) << size;
+    EXPECT_EQ(buffer, text) << size;
+    EXPECT_EQ(folder.read("file"), text) << size;
+  }
+  write(root / "big", std::string((4u << 20) + 1, 'x'));
+  EXPECT_FALSE(folder.readInto("big", buffer));
+  EXPECT_EQ(folder.read("big"), std::nullopt);
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(folder.read("fifo"), std::nullopt);
+  EXPECT_EQ(folder.read("."), std::nullopt);
+  EXPECT_EQ(folder.read("missing"), std::nullopt);
+  fs::remove_all(root);
+
+  const std::optional<std::string> status = RootFolder("/").read("proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_EQ(status->back(), '\n');
+}
 
 }  // namespace
 }  // namespace senscope::linux_monitor
