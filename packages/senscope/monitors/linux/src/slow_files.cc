@@ -104,18 +104,21 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
   return text;
 }
 
-void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& fresh) {
-  if (fresh.empty()) return;
-  for (const auto& slot : fresh) {
+void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& slots) {
+  if (slots.empty()) return;
+  for (const auto& slot : slots) {
     {
+      // A slot whose read is under way already (a file that hangs) is
+      // waited for, not asked again.
       std::lock_guard<std::mutex> guard(slot->lock);
+      if (slot->queued) continue;
       slot->queued = true;
     }
     post(slot);
   }
   const auto unread = [&] {
     std::size_t count = 0;
-    for (const auto& slot : fresh) {
+    for (const auto& slot : slots) {
       std::lock_guard<std::mutex> guard(slot->lock);
       count += slot->queued;
     }
@@ -137,7 +140,7 @@ void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& fresh) {
     }
   }
   guard.unlock();
-  for (const auto& slot : fresh) {
+  for (const auto& slot : slots) {
     std::lock_guard<std::mutex> slotGuard(slot->lock);
     if (slot->queued) slot->slow = true;
   }

@@ -44,8 +44,11 @@ class SlowFiles {
   std::shared_ptr<FileSlot> slot(const std::string& file, bool& fresh);
   // The text for a pass: read now, or the latest read off the pass.
   std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
-  // First reads of fresh slots, on the reader threads, within the budget.
-  void probe(const std::vector<std::shared_ptr<FileSlot>>& fresh);
+  // Reads of the slots on the reader threads (first reads of fresh slots,
+  // or a scan's reads of names), waiting while they answer, at most the
+  // budget past the last answer; those that did not answer are slow. Each
+  // slot's `latest` then holds the text of its last read that answered.
+  void probe(const std::vector<std::shared_ptr<FileSlot>>& slots);
   // Ends the reader threads (at close); reads asked for later are not made.
   void stop();
 
