@@ -80,10 +80,12 @@ ChipChannels findChannels(const RootFolder& root, const std::string& chip) {
   return found;
 }
 
-// The files a chip's names come from: its name, the model of the device
-// behind it, the labels of its channels.
+// The files a chip's names come from: its name (in the device folder too,
+// for older drivers), the model of the device behind it, the labels of its
+// channels.
 void nameFiles(const ChipChannels& chip, std::vector<std::string>& files) {
   files.push_back(chip.chip + "/name");
+  if (chip.folder != chip.chip) files.push_back(chip.folder + "/name");
   files.push_back(chip.chip + "/device/model");
   for (const auto& [channel, suffixes] : chip.channels) {
     if (suffixes.count("label")) files.push_back(chip.stem(channel) + "_label");
@@ -92,15 +94,17 @@ void nameFiles(const ChipChannels& chip, std::vector<std::string>& files) {
 
 // The chip's name, and the model of the device behind it where sysfs has
 // one; the chip's folder name where neither gives text.
-std::string chipName(const ScanTexts& texts, const std::string& chip) {
-  std::string name = cleanName(texts.line(chip + "/name").value_or(""));
-  const std::string model = cleanName(texts.line(chip + "/device/model").value_or(""));
+std::string chipName(const ScanTexts& texts, const ChipChannels& chip) {
+  const std::string& folder = chip.chip;
+  std::string name = cleanName(texts.line(folder + "/name").value_or(""));
+  if (name.empty()) name = cleanName(texts.line(chip.folder + "/name").value_or(""));
+  const std::string model = cleanName(texts.line(folder + "/device/model").value_or(""));
   if (!model.empty()) name = name.empty() ? model : name + " " + model;
-  return name.empty() ? chip.substr(chip.rfind('/') + 1) : name;
+  return name.empty() ? folder.substr(folder.rfind('/') + 1) : name;
 }
 
 FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
-  FileReadingsPlan device(chipName(scan.texts, chip.chip), scan);
+  FileReadingsPlan device(chipName(scan.texts, chip), scan);
   for (const auto& [channel, suffixes] : chip.channels) {
     const ChannelType& type = kChannelTypes[channel.first];
     const std::string stem = chip.stem(channel);
