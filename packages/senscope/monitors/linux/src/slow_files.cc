@@ -16,8 +16,8 @@ struct SlowFiles::Readers {
   RootFolder root;
   std::mutex lock;
   std::condition_variable work;  // a slot queued, or stopping
-  std::condition_variable read;  // a slot read
-  std::deque<std::shared_ptr<FileSlot>> queue;
+  std::condition_variable read;  // a probe's slot read
+  std::deque<Job> queue;
   int threads = 0;
   int idle = 0;
   bool stopping = false;
@@ -29,17 +29,20 @@ struct SlowFiles::Readers {
       self->work.wait(guard, [&] { return self->stopping || !self->queue.empty(); });
       --self->idle;
       if (self->stopping) break;
-      std::shared_ptr<FileSlot> slot = std::move(self->queue.front());
+      Job job = std::move(self->queue.front());
       self->queue.pop_front();
       guard.unlock();
-      std::optional<std::string> text = self->root.read(slot->file);
+      std::optional<std::string> text = self->root.read(job.slot->file);
       {
-        std::lock_guard<std::mutex> store(slot->lock);
-        slot->latest = std::move(text);
-        slot->queued = false;
+        std::lock_guard<std::mutex> store(job.slot->lock);
+        job.slot->latest = std::move(text);
+        job.slot->queued = false;
       }
       guard.lock();
-      self->read.notify_all();
+      if (job.probe) {
+        --job.probe->unanswered;
+        self->read.notify_all();
+      }
     }
     --self->threads;
   }
@@ -70,15 +73,21 @@ std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) 
   return slot;
 }
 
-void SlowFiles::post(const std::shared_ptr<FileSlot>& slot) {
+void SlowFiles::post(std::vector<Job> jobs) {
   std::lock_guard<std::mutex> guard(readers_->lock);
   if (readers_->stopping) return;
-  readers_->queue.push_back(slot);
-  if (readers_->idle == 0 && readers_->threads < kMaxReaders) {
-    ++readers_->threads;
-    std::thread(Readers::run, readers_).detach();
+  // A thread for each job that no idle one can take, up to the cap.
+  int idle = readers_->idle;
+  for (Job& job : jobs) {
+    readers_->queue.push_back(std::move(job));
+    if (idle > 0) {
+      --idle;
+    } else if (readers_->threads < kMaxReaders) {
+      ++readers_->threads;
+      std::thread(Readers::run, readers_).detach();
+    }
   }
-  readers_->work.notify_one();
+  readers_->work.notify_all();
 }
 
 std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>& slot) {
@@ -88,7 +97,7 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
       if (!slot->queued) {
         slot->queued = true;
         guard.unlock();
-        post(slot);
+        post({{slot, nullptr}});
         guard.lock();
       }
       return slot->latest;
@@ -105,42 +114,38 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
 }
 
 void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& slots) {
-  if (slots.empty()) return;
+  // A slot whose read is under way already (a file that hangs) is not asked
+  // again, nor waited for.
+  auto probe = std::make_shared<Probe>();
+  std::vector<Job> jobs;
   for (const auto& slot : slots) {
-    {
-      // A slot whose read is under way already (a file that hangs) is
-      // waited for, not asked again.
-      std::lock_guard<std::mutex> guard(slot->lock);
-      if (slot->queued) continue;
-      slot->queued = true;
-    }
-    post(slot);
+    std::lock_guard<std::mutex> guard(slot->lock);
+    if (slot->queued) continue;
+    slot->queued = true;
+    jobs.push_back({slot, probe});
   }
-  const auto unread = [&] {
-    std::size_t count = 0;
-    for (const auto& slot : slots) {
-      std::lock_guard<std::mutex> guard(slot->lock);
-      count += slot->queued;
-    }
-    return count;
-  };
+  if (jobs.empty()) return;
+  probe->unanswered = jobs.size();
+  std::vector<std::shared_ptr<FileSlot>> asked;
+  asked.reserve(jobs.size());
+  for (const Job& job : jobs) asked.push_back(job.slot);
+  post(std::move(jobs));
   // Wait while reads keep answering: at most the budget past the last one.
   const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(kBudgetSeconds));
   std::unique_lock<std::mutex> guard(readers_->lock);
   auto lastAnswer = std::chrono::steady_clock::now();
-  for (std::size_t left = unread(); left > 0;) {
+  for (std::size_t left = probe->unanswered; left > 0;) {
     const bool quiet = readers_->read.wait_until(guard, lastAnswer + budget) == std::cv_status::timeout;
-    const std::size_t now = unread();
-    if (now < left) {
-      left = now;
+    if (probe->unanswered < left) {
+      left = probe->unanswered;
       lastAnswer = std::chrono::steady_clock::now();
     } else if (quiet) {
       break;
     }
   }
   guard.unlock();
-  for (const auto& slot : slots) {
+  for (const auto& slot : asked) {
     std::lock_guard<std::mutex> slotGuard(slot->lock);
     if (slot->queued) slot->slow = true;
   }

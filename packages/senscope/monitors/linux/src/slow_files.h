@@ -46,15 +46,23 @@ class SlowFiles {
   std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
   // Reads of the slots on the reader threads (first reads of fresh slots,
   // or a scan's reads of names), waiting while they answer, at most the
-  // budget past the last answer; those that did not answer are slow. Each
-  // slot's `latest` then holds the text of its last read that answered.
+  // budget past the last answer; those that did not answer are slow. A slot
+  // whose read is under way already is neither asked again nor waited for.
+  // Each slot's `latest` then holds the text of its last read that answered.
   void probe(const std::vector<std::shared_ptr<FileSlot>>& slots);
   // Ends the reader threads (at close); reads asked for later are not made.
   void stop();
 
  private:
   struct Readers;
-  void post(const std::shared_ptr<FileSlot>& slot);
+  struct Probe {
+    std::size_t unanswered = 0;  // under the readers' lock
+  };
+  struct Job {
+    std::shared_ptr<FileSlot> slot;
+    std::shared_ptr<Probe> probe;  // the probe waiting for it, if any
+  };
+  void post(std::vector<Job> jobs);
 
   RootFolder root_;
   std::shared_ptr<Readers> readers_;
