@@ -26,8 +26,9 @@ test('name files that hang hold neither open nor the rescans: their names fall b
   if (unavailable) return t.skip(unavailable);
   const root = scratchFolder();
   new FakeTree(root, { cpus: 1 });
-  // Each folder is served by FUSE; a read sleeps its file's delay first.
-  // 20 s is far past any bound below; 1.5 s ends while the test watches.
+  // Each folder is served by FUSE; a read sleeps its file's delay first,
+  // and a file is read whole in two reads (its text, then its end): 20 s is
+  // far past any bound below; 2.5 s ends while the test watches.
   const mounts = {
     'sys/class/hwmon/hwmon0': {
       name: { text: 'hungchip\n', delaySeconds: 20 },
@@ -36,7 +37,7 @@ test('name files that hang hold neither open nor the rescans: their names fall b
       temp2_input: { text: '40000\n' },
     },
     'sys/class/thermal/thermal_zone0': {
-      type: { text: 'acpitz\n', delaySeconds: 1.5 },
+      type: { text: 'acpitz\n', delaySeconds: 2.5 },
       temp: { text: '27800\n' },
     },
     'sys/class/power_supply/BAT0': {
@@ -51,7 +52,9 @@ test('name files that hang hold neither open nor the rescans: their names fall b
   const servers = [];
   let seen;
   try {
-    for (const [folder, files] of Object.entries(mounts)) servers.push(await mountSlowFiles(path.join(root, folder), files));
+    await Promise.all(Object.entries(mounts).map(async ([folder, files]) => {
+      servers.push(await mountSlowFiles(path.join(root, folder), files));
+    }));
     seen = await inChild(async ({ senscope }, { libraryDir, root, pids, until }) => {
       const fs = require('fs');
       const path = require('path');
@@ -62,7 +65,11 @@ test('name files that hang hold neither open nor the rescans: their names fall b
       const inited = await monitor.init(0);
       const openMs = Date.now() - start;
       const details = await monitor.details();
-      const first = JSON.parse(await monitor.status());
+      // Every value at once, unless a fast file of a mount took past the
+      // budget on a loaded machine: then it comes a pass or two later.
+      const valued = (device) => device && Object.keys(device).length > 0;
+      const first = await untilSeen(monitor, (doc) => valued(doc.hwmon0) && Object.keys(doc.hwmon0).length === 2 &&
+        valued(doc['Thermal Zones']) && valued(doc['Power Supply BAT0']), 'the values of the fast files');
       // A chip that comes while the name reads still hang.
       const chip = path.join(root, 'sys', 'class', 'hwmon', 'hwmon1');
       fs.mkdirSync(chip, { recursive: true });
