@@ -21,7 +21,7 @@ const UNTIL = `async (monitor, done, what) => {
   throw new Error('the library did not see ' + what + ' within 10 s: ' + await monitor.status());
 }`;
 
-test('name files that hang hold neither open nor the rescans: their names fall back, a late answer is taken', linuxOnly, async (t) => {
+test('files that hang, more than the reader threads, hold neither open, the rescans nor other reads: names fall back, a late answer is taken', linuxOnly, async (t) => {
   const unavailable = fuseUnavailable();
   if (unavailable) return t.skip(unavailable);
   const root = scratchFolder();
@@ -29,13 +29,15 @@ test('name files that hang hold neither open nor the rescans: their names fall b
   // Each folder is served by FUSE; a read sleeps its file's delay first,
   // and a file is read whole in two reads (its text, then its end): 20 s is
   // far past any bound below; 2.5 s ends while the test watches.
+  // More files hang than the library has reader threads at work at once
+  // (8): those that hang do not hold the reads of the others.
+  const chip = { name: { text: 'hungchip\n', delaySeconds: 20 } };
+  for (let n = 1; n <= 12; n++) {
+    chip[`temp${n}_input`] = { text: `${n}000\n` };
+    if (n !== 2) chip[`temp${n}_label`] = { text: `Probe ${n}\n`, delaySeconds: 20 };
+  }
   const mounts = {
-    'sys/class/hwmon/hwmon0': {
-      name: { text: 'hungchip\n', delaySeconds: 20 },
-      temp1_label: { text: 'CPU\n', delaySeconds: 20 },
-      temp1_input: { text: '30000\n' },
-      temp2_input: { text: '40000\n' },
-    },
+    'sys/class/hwmon/hwmon0': chip,
     'sys/class/thermal/thermal_zone0': {
       type: { text: 'acpitz\n', delaySeconds: 2.5 },
       temp: { text: '27800\n' },
@@ -68,7 +70,7 @@ test('name files that hang hold neither open nor the rescans: their names fall b
       // Every value at once, unless a fast file of a mount took past the
       // budget on a loaded machine: then it comes a pass or two later.
       const valued = (device) => device && Object.keys(device).length > 0;
-      const first = await untilSeen(monitor, (doc) => valued(doc.hwmon0) && Object.keys(doc.hwmon0).length === 2 &&
+      const first = await untilSeen(monitor, (doc) => valued(doc.hwmon0) && Object.keys(doc.hwmon0).length === 12 &&
         valued(doc['Thermal Zones']) && valued(doc['Power Supply BAT0']), 'the values of the fast files');
       // A chip that comes while the name reads still hang.
       const chip = path.join(root, 'sys', 'class', 'hwmon', 'hwmon1');
@@ -99,7 +101,7 @@ test('name files that hang hold neither open nor the rescans: their names fall b
   // As for missing files: the chip's folder name, the channel's quantity and
   // number, a zone without a type, a supply of no known type, no release.
   const fallbacks = {
-    hwmon0: { 'Temperature 1': 30, 'Temperature 2': 40 },
+    hwmon0: Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`Temperature ${i + 1}`, i + 1])),
     'Thermal Zones': { 'Zone 0 Temperature': 27.8 },
     'Power Supply BAT0': { 'Charge Level': 87 },
   };

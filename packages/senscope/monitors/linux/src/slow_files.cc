@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <set>
 #include <thread>
 
 #include "clock.h"
@@ -18,19 +20,42 @@ struct SlowFiles::Readers {
   std::condition_variable work;  // a slot queued, or stopping
   std::condition_variable read;  // a probe's slot read
   std::deque<Job> queue;
+  std::multiset<double> readsUnderWay;  // when each began, on the monotonic clock
   int threads = 0;
   int idle = 0;
   bool stopping = false;
 
+  // Threads inside a read that has taken longer than the budget.
+  int hung() const {
+    const auto end = readsUnderWay.lower_bound(monotonicSeconds() - kBudgetSeconds);
+    return static_cast<int>(std::distance(readsUnderWay.begin(), end));
+  }
+
+  // Starts a thread for each queued job that no idle one can take, up to
+  // kMaxReaders besides those held by reads that hang, and kMaxThreads in
+  // all; answers how many it started. Under the lock.
+  static int startNeeded(const std::shared_ptr<Readers>& self) {
+    const int hung = self->hung();
+    int started = 0;
+    while (static_cast<int>(self->queue.size()) > self->idle && self->threads < kMaxThreads &&
+           self->threads - hung < kMaxReaders) {
+      ++self->threads;
+      ++self->idle;  // idle from now on, until it takes a job
+      std::thread(run, self).detach();
+      ++started;
+    }
+    return started;
+  }
+
   static void run(std::shared_ptr<Readers> self) {
     std::unique_lock<std::mutex> guard(self->lock);
     for (;;) {
-      ++self->idle;
       self->work.wait(guard, [&] { return self->stopping || !self->queue.empty(); });
       --self->idle;
       if (self->stopping) break;
       Job job = std::move(self->queue.front());
       self->queue.pop_front();
+      const auto began = self->readsUnderWay.insert(monotonicSeconds());
       guard.unlock();
       std::optional<std::string> text = self->root.read(job.slot->file);
       {
@@ -39,6 +64,8 @@ struct SlowFiles::Readers {
         job.slot->queued = false;
       }
       guard.lock();
+      self->readsUnderWay.erase(began);
+      ++self->idle;
       if (job.probe) {
         --job.probe->unanswered;
         self->read.notify_all();
@@ -76,17 +103,8 @@ std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) 
 void SlowFiles::post(std::vector<Job> jobs) {
   std::lock_guard<std::mutex> guard(readers_->lock);
   if (readers_->stopping) return;
-  // A thread for each job that no idle one can take, up to the cap.
-  int idle = readers_->idle;
-  for (Job& job : jobs) {
-    readers_->queue.push_back(std::move(job));
-    if (idle > 0) {
-      --idle;
-    } else if (readers_->threads < kMaxReaders) {
-      ++readers_->threads;
-      std::thread(Readers::run, readers_).detach();
-    }
-  }
+  for (Job& job : jobs) readers_->queue.push_back(std::move(job));
+  Readers::startNeeded(readers_);
   readers_->work.notify_all();
 }
 
@@ -137,7 +155,9 @@ void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& slots) {
   auto lastAnswer = std::chrono::steady_clock::now();
   for (std::size_t left = probe->unanswered; left > 0;) {
     const bool quiet = readers_->read.wait_until(guard, lastAnswer + budget) == std::cv_status::timeout;
-    if (probe->unanswered < left) {
+    // Reads queued behind reads that hang get threads of their own.
+    const bool started = quiet && Readers::startNeeded(readers_) > 0;
+    if (probe->unanswered < left || started) {
       left = probe->unanswered;
       lastAnswer = std::chrono::steady_clock::now();
     } else if (quiet) {

@@ -32,7 +32,11 @@ struct FileSlot {
 class SlowFiles {
  public:
   static constexpr double kBudgetSeconds = 0.05;
+  // Reader threads at work at once; threads held by reads that take longer
+  // than the budget do not count, up to kMaxThreads, so that files that
+  // hang do not hold the reads of the others.
   static constexpr int kMaxReaders = 8;
+  static constexpr int kMaxThreads = 64;
 
   explicit SlowFiles(RootFolder root);
   ~SlowFiles() { stop(); }
