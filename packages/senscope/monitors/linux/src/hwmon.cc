@@ -60,14 +60,22 @@ bool isFlagSuffix(const std::string& suffix) { return suffix == "fault" || endsW
 
 // A chip and its channels: (type index, number) -> the suffixes of its files.
 struct ChipChannels {
-  std::string chip;
-  std::string folder;
+  std::string chip;    // sys/class/hwmon/hwmonN
+  std::string folder;  // where its channel files are: the chip's, or its device/
   std::map<std::pair<std::size_t, int>, std::set<std::string>> channels;
 
   std::string stem(const std::pair<std::size_t, int>& channel) const {
     return folder + "/" + kChannelTypes[channel.first].prefix + std::to_string(channel.second);
   }
 };
+
+// The file a channel's value comes from: its _input, or for power its
+// _average; nothing for a channel without one.
+const char* valueSuffix(const ChannelType& type, const std::set<std::string>& suffixes) {
+  if (suffixes.count("input")) return "input";
+  if (type.kind == kPower && suffixes.count("average")) return "average";
+  return nullptr;
+}
 
 ChipChannels findChannels(const RootFolder& root, const std::string& chip) {
   ChipFiles files = chipFiles(root, chip);
@@ -88,19 +96,20 @@ void nameFiles(const ChipChannels& chip, std::vector<std::string>& files) {
   if (chip.folder != chip.chip) files.push_back(chip.folder + "/name");
   files.push_back(chip.chip + "/device/model");
   for (const auto& [channel, suffixes] : chip.channels) {
-    if (suffixes.count("label")) files.push_back(chip.stem(channel) + "_label");
+    if (suffixes.count("label") && valueSuffix(kChannelTypes[channel.first], suffixes)) {
+      files.push_back(chip.stem(channel) + "_label");
+    }
   }
 }
 
 // The chip's name, and the model of the device behind it where sysfs has
 // one; the chip's folder name where neither gives text.
 std::string chipName(const ScanTexts& texts, const ChipChannels& chip) {
-  const std::string& folder = chip.chip;
-  std::string name = cleanName(texts.line(folder + "/name").value_or(""));
+  std::string name = cleanName(texts.line(chip.chip + "/name").value_or(""));
   if (name.empty()) name = cleanName(texts.line(chip.folder + "/name").value_or(""));
-  const std::string model = cleanName(texts.line(folder + "/device/model").value_or(""));
+  const std::string model = cleanName(texts.line(chip.chip + "/device/model").value_or(""));
   if (!model.empty()) name = name.empty() ? model : name + " " + model;
-  return name.empty() ? folder.substr(folder.rfind('/') + 1) : name;
+  return name.empty() ? chip.chip.substr(chip.chip.rfind('/') + 1) : name;
 }
 
 FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
@@ -108,12 +117,10 @@ FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
   for (const auto& [channel, suffixes] : chip.channels) {
     const ChannelType& type = kChannelTypes[channel.first];
     const std::string stem = chip.stem(channel);
-    const char* valueSuffix = suffixes.count("input") ? "input"
-                              : type.kind == kPower && suffixes.count("average") ? "average"
-                                                                                 : nullptr;
-    if (!valueSuffix) continue;
+    const char* value = valueSuffix(type, suffixes);
+    if (!value) continue;
     const std::string label = channelLabel(type, channel.second, scan.texts.line(stem + "_label"));
-    device.addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.divisor);
+    device.addNumber(type.kind, label, type.unit, stem + "_" + value, type.divisor);
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
     const std::string flagBase = type.kind == kFan && fanGetsPrefix(label) ? "Fan " + label : label;
     for (const std::string& suffix : suffixes) {
