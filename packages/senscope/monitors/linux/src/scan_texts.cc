@@ -17,7 +17,7 @@ void ScanTexts::read(const std::vector<std::string>& files) {
   slowFiles_->probe(batch);
   for (const auto& slot : batch) {
     std::lock_guard<std::mutex> guard(slot->lock);
-    if (slot->queued) unanswered_.push_back(slot);
+    if (slot->queued) unanswered_.push_back({slot, slot->latest});
   }
 }
 
@@ -35,9 +35,9 @@ std::optional<std::string> ScanTexts::line(const std::string& file) const {
 }
 
 bool ScanTexts::lateAnswer() const {
-  for (const auto& slot : unanswered_) {
+  for (const auto& [slot, taken] : unanswered_) {
     std::lock_guard<std::mutex> guard(slot->lock);
-    if (!slot->queued) return true;
+    if (!slot->queued && slot->latest != taken) return true;
   }
   return false;
 }

@@ -27,7 +27,8 @@ class ScanTexts {
   std::optional<std::string> text(const std::string& file) const;
   // Its first line without the line break and surrounding blanks.
   std::optional<std::string> line(const std::string& file) const;
-  // True once a file that had not answered by the end of its read() has.
+  // True once a file that had not answered by the end of its read() has,
+  // with another text than the one the scan took.
   bool lateAnswer() const;
 
  private:
@@ -35,7 +36,11 @@ class ScanTexts {
   // Held until the next scan's texts replace these, so that it finds the
   // files still under way and the text each last gave.
   std::unordered_map<std::string, std::shared_ptr<FileSlot>> slots_;
-  std::vector<std::shared_ptr<FileSlot>> unanswered_;
+  struct Unanswered {
+    std::shared_ptr<FileSlot> slot;
+    std::optional<std::string> taken;  // the text the scan had of it
+  };
+  std::vector<Unanswered> unanswered_;
 };
 
 }  // namespace senscope::linux_monitor
