@@ -2,8 +2,8 @@
 // What OpenMonitor opened: the root, the shared sources, the device list in
 // use, and the library's own thread that rescans the devices when the census
 // of what the machine has changes (checked every kRescanSeconds) or a name
-// file that had not answered in time has, and the reader threads of slow
-// files. The list in use is replaced whole, so a pass
+// file that had not answered in time has answered with a new text, and the
+// reader threads of slow files. The list in use is replaced whole, so a pass
 // that holds it sees one count and one set of names. The threads end when
 // the open library is closed.
 #include <condition_variable>
