@@ -6,33 +6,13 @@
 
 #include "clean_names.h"
 #include "file_readings.h"
+#include "hwmon_files.h"
 #include "sources.h"
 #include "text_parsing.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
-
-struct ChannelType {
-  const char* prefix;   // file prefix: in0_input, temp1_input, ...
-  Kind kind;
-  const char* unit;
-  double divisor;       // from the file's unit to the reading's
-  const char* quantity; // the word a label ends with
-};
-
-// hwmon writes millivolts, millidegrees, RPM, milliamps and microwatts.
-constexpr ChannelType kChannelTypes[] = {
-    {"in", kVoltage, "V", 1e3, "Voltage"},
-    {"temp", kTemperature, "°C", 1e3, "Temperature"},
-    {"fan", kFan, "RPM", 1.0, "Fan"},
-    {"curr", kCurrent, "A", 1e3, "Current"},
-    {"power", kPower, "W", 1e6, "Power"},
-};
-
-bool endsWith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // A fan whose label names the CPU, a pump, the system or the chassis is
 // shown by the status pass as "Fan <label>": drop a trailing "fan" word
@@ -78,53 +58,69 @@ std::string flagWords(std::string_view suffix) {
 
 bool isFlagSuffix(const std::string& suffix) { return suffix == "fault" || endsWith(suffix, "alarm"); }
 
-// The chip's name, and the model of the device behind it where sysfs has one.
-std::string chipName(const RootFolder& root, const std::string& chip) {
-  std::string name = cleanName(root.readLine(chip + "/name").value_or(""));
-  const std::string model = cleanName(root.readLine(chip + "/device/model").value_or(""));
-  if (!model.empty()) name = name.empty() ? model : name + " " + model;
-  return name.empty() ? chip.substr(chip.rfind('/') + 1) : name;
+// A chip and its channels: (type index, number) -> the suffixes of its files.
+struct ChipChannels {
+  std::string chip;    // sys/class/hwmon/hwmonN
+  std::string folder;  // where its channel files are: the chip's, or its device/
+  std::map<std::pair<std::size_t, int>, std::set<std::string>> channels;
+
+  std::string stem(const std::pair<std::size_t, int>& channel) const {
+    return folder + "/" + kChannelTypes[channel.first].prefix + std::to_string(channel.second);
+  }
+};
+
+// The file a channel's value comes from: its _input, or for power its
+// _average; nothing for a channel without one.
+const char* valueSuffix(const ChannelType& type, const std::set<std::string>& suffixes) {
+  if (suffixes.count("input")) return "input";
+  if (type.kind == kPower && suffixes.count("average")) return "average";
+  return nullptr;
 }
 
-FileReadingsPlan planChip(const ScanContext& scan, const std::string& chip) {
-  const RootFolder& root = scan.root;
-  // Older drivers keep their files in the device folder rather than the chip's.
-  std::string folder = chip;
-  std::vector<std::string> files = root.list(folder);
-  const auto hasInputs = [](const std::vector<std::string>& names) {
-    for (const std::string& name : names) if (endsWith(name, "_input")) return true;
-    return false;
-  };
-  if (!hasInputs(files)) {
-    folder = chip + "/device";
-    files = root.list(folder);
-  }
-
-  // channel (type index, number) -> the suffixes of its files
-  std::map<std::pair<std::size_t, int>, std::set<std::string>> channels;
-  for (const std::string& file : files) {
-    const std::size_t underscore = file.find('_');
-    if (underscore == std::string::npos) continue;
-    for (std::size_t t = 0; t < std::size(kChannelTypes); ++t) {
-      if (std::optional<int> number = numberAfter(std::string_view(file).substr(0, underscore),
-                                                  kChannelTypes[t].prefix)) {
-        channels[{t, *number}].insert(file.substr(underscore + 1));
-      }
+ChipChannels findChannels(const RootFolder& root, const std::string& chip) {
+  ChipFiles files = chipFiles(root, chip);
+  ChipChannels found{chip, std::move(files.folder), {}};
+  for (const std::string& file : files.files) {
+    if (std::optional<ChannelFile> channel = parseChannelFile(file)) {
+      found.channels[{channel->type, channel->number}].insert(std::move(channel->suffix));
     }
   }
+  return found;
+}
 
-  FileReadingsPlan device(chipName(root, chip), scan);
-  for (const auto& [channel, suffixes] : channels) {
+// The files a chip's names come from: its name (in the device folder too,
+// for older drivers), the model of the device behind it, the labels of its
+// channels.
+void nameFiles(const ChipChannels& chip, std::vector<std::string>& files) {
+  files.push_back(chip.chip + "/name");
+  if (chip.folder != chip.chip) files.push_back(chip.folder + "/name");
+  files.push_back(chip.chip + "/device/model");
+  for (const auto& [channel, suffixes] : chip.channels) {
+    if (suffixes.count("label") && valueSuffix(kChannelTypes[channel.first], suffixes)) {
+      files.push_back(chip.stem(channel) + "_label");
+    }
+  }
+}
+
+// The chip's name, and the model of the device behind it where sysfs has
+// one; the chip's folder name where neither gives text.
+std::string chipName(const ScanTexts& texts, const ChipChannels& chip) {
+  std::string name = cleanName(texts.line(chip.chip + "/name").value_or(""));
+  if (name.empty()) name = cleanName(texts.line(chip.folder + "/name").value_or(""));
+  const std::string model = cleanName(texts.line(chip.chip + "/device/model").value_or(""));
+  if (!model.empty()) name = name.empty() ? model : name + " " + model;
+  return name.empty() ? chip.chip.substr(chip.chip.rfind('/') + 1) : name;
+}
+
+FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
+  FileReadingsPlan device(chipName(scan.texts, chip), scan);
+  for (const auto& [channel, suffixes] : chip.channels) {
     const ChannelType& type = kChannelTypes[channel.first];
-    const std::string stem = folder + "/" + type.prefix + std::to_string(channel.second);
-    const char* valueSuffix = suffixes.count("input") ? "input"
-                              : type.kind == kPower && suffixes.count("average") ? "average"
-                                                                                 : nullptr;
-    if (!valueSuffix) continue;
-    const std::string label = channelLabel(type, channel.second,
-                                           suffixes.count("label") ? root.readLine(stem + "_label")
-                                                                   : std::nullopt);
-    device.addNumber(type.kind, label, type.unit, stem + "_" + valueSuffix, type.divisor);
+    const std::string stem = chip.stem(channel);
+    const char* value = valueSuffix(type, suffixes);
+    if (!value) continue;
+    const std::string label = channelLabel(type, channel.second, scan.texts.line(stem + "_label"));
+    device.addNumber(type.kind, label, type.unit, stem + "_" + value, type.divisor);
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
     const std::string flagBase = type.kind == kFan && fanGetsPrefix(label) ? "Fan " + label : label;
     for (const std::string& suffix : suffixes) {
@@ -138,9 +134,16 @@ FileReadingsPlan planChip(const ScanContext& scan, const std::string& chip) {
 
 void addHwmonChips(const ScanContext& scan, Registry& registry) {
   const std::string classFolder = "sys/class/hwmon";
-  std::vector<std::string> names;
+  std::vector<ChipChannels> chips;
+  std::vector<std::string> files;
   for (const std::string& chip : scan.root.list(classFolder)) {
-    FileReadingsPlan device = planChip(scan, classFolder + "/" + chip);
+    chips.push_back(findChannels(scan.root, classFolder + "/" + chip));
+    nameFiles(chips.back(), files);
+  }
+  scan.texts.read(files);
+  std::vector<std::string> names;
+  for (const ChipChannels& chip : chips) {
+    FileReadingsPlan device = planChip(scan, chip);
     if (device.size() == 0) continue;
     names.push_back(device.addTo(registry));
   }

@@ -9,7 +9,8 @@ namespace senscope::linux_monitor {
 OpenMonitor::OpenMonitor(RootFolder root)
     : root_(std::move(root)),
       sources_(std::make_shared<PassSources>(root_)),
-      slowFiles_(std::make_shared<SlowFiles>(root_)) {
+      slowFiles_(std::make_shared<SlowFiles>(root_)),
+      texts_(slowFiles_) {
   WindowStore::process().useRoot(root_.folder());
   census_ = deviceCensus(root_);
   scan();
@@ -36,8 +37,10 @@ std::shared_ptr<const Registry> OpenMonitor::devices() const {
 void OpenMonitor::scan() {
   WindowClaims claims;
   std::vector<std::shared_ptr<FileSlot>> freshSlots;
-  std::shared_ptr<Registry> found = scanDevices({root_, sources_, claims, slowFiles_, freshSlots});
+  ScanTexts texts(slowFiles_);
+  std::shared_ptr<Registry> found = scanDevices({root_, sources_, claims, slowFiles_, freshSlots, texts});
   slowFiles_->probe(freshSlots);
+  texts_ = std::move(texts);
   std::string layout = found->layout();
   // The same devices with the same readings: the list in use stays, and with
   // it the values of its last refreshes.
@@ -56,7 +59,7 @@ void OpenMonitor::rescanUntilClosed() {
     stop.unlock();
     try {
       std::string census = deviceCensus(root_);
-      if (census != census_) {
+      if (census != census_ || texts_.lateAnswer()) {
         census_ = std::move(census);
         scan();
       }

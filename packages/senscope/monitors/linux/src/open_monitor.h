@@ -1,7 +1,8 @@
 #pragma once
 // What OpenMonitor opened: the root, the shared sources, the device list in
 // use, and the library's own thread that rescans the devices when the census
-// of what the machine has changes (checked every kRescanSeconds), and the
+// of what the machine has changes (checked every kRescanSeconds) or a name
+// file that had not answered in time has answered with a new text, and the
 // reader threads of slow files. The list in use is replaced whole, so a pass
 // that holds it sees one count and one set of names. The threads end when
 // the open library is closed.
@@ -15,6 +16,7 @@
 #include "pass_sources.h"
 #include "registry.h"
 #include "root_folder.h"
+#include "scan_texts.h"
 #include "slow_files.h"
 
 namespace senscope::linux_monitor {
@@ -42,6 +44,7 @@ class OpenMonitor {
   std::shared_ptr<SlowFiles> slowFiles_;
   std::string census_;
   std::string layout_;
+  ScanTexts texts_;  // the last scan's names and facts
   mutable std::mutex devicesLock_;
   std::shared_ptr<const Registry> devices_;
   std::mutex stopLock_;

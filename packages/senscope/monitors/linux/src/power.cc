@@ -42,10 +42,14 @@ ParseFile statusIs(std::string_view word) {
 void addPowerSupplies(const ScanContext& scan, Registry& registry) {
   const RootFolder& root = scan.root;
   const std::string classFolder = "sys/class/power_supply";
+  const std::vector<std::string> names = root.list(classFolder);
+  std::vector<std::string> typeFiles;
+  for (const std::string& supply : names) typeFiles.push_back(classFolder + "/" + supply + "/type");
+  scan.texts.read(typeFiles);
   int supplies = 0;
-  for (const std::string& supply : root.list(classFolder)) {
+  for (const std::string& supply : names) {
     const std::string folder = classFolder + "/" + supply;
-    const std::string type = root.readLine(folder + "/type").value_or("");
+    const std::string type = scan.texts.line(folder + "/type").value_or("");
     FileReadingsPlan device((type == "Battery" ? "Battery " : "Power Supply ") + supply, scan);
     if (root.exists(folder + "/online")) device.addFlag("Online", folder + "/online");
     if (root.exists(folder + "/status")) {

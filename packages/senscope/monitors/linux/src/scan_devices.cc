@@ -1,14 +1,16 @@
 // The device list of one scan: the order of the sources is the order of the
 // devices.
+#include "hwmon_files.h"
 #include "sources.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
-void addKernelFacts(const RootFolder& root, Registry& registry) {
-  const std::string type = root.readLine("proc/sys/kernel/ostype").value_or("Linux");
-  const std::optional<std::string> release = root.readLine("proc/sys/kernel/osrelease");
+void addKernelFacts(ScanTexts& texts, Registry& registry) {
+  texts.read({"proc/sys/kernel/ostype", "proc/sys/kernel/osrelease"});
+  const std::string type = texts.line("proc/sys/kernel/ostype").value_or("Linux");
+  const std::optional<std::string> release = texts.line("proc/sys/kernel/osrelease");
   registry.machineFact("Kernel", release ? type + " " + *release : type + " (release unknown)");
 }
 
@@ -17,7 +19,7 @@ void addKernelFacts(const RootFolder& root, Registry& registry) {
 std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
   const ScanPass onePass;
   auto registry = std::make_unique<Registry>();
-  addKernelFacts(scan.root, *registry);
+  addKernelFacts(scan.texts, *registry);
   addProcessor(scan, *registry);
   addMemory(scan, *registry);
   addHwmonChips(scan, *registry);
@@ -33,6 +35,14 @@ std::string deviceCensus(const RootFolder& root) {
   std::string census;
   for (const char* folder : {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block"}) {
     for (const std::string& name : root.list(folder)) census += name + '/';
+    census += '\n';
+  }
+  // The channel files of each chip: a channel that comes or goes on a chip
+  // that stays (a sensor plugged in) changes the census too.
+  for (const std::string& chip : root.list("sys/class/hwmon")) {
+    for (const std::string& file : chipFiles(root, "sys/class/hwmon/" + chip).files) {
+      if (parseChannelFile(file)) census += file + '/';
+    }
     census += '\n';
   }
   if (std::optional<std::string> text = root.read("proc/stat")) {

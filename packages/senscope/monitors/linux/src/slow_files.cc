@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <set>
 #include <thread>
 
 #include "clock.h"
@@ -16,30 +18,58 @@ struct SlowFiles::Readers {
   RootFolder root;
   std::mutex lock;
   std::condition_variable work;  // a slot queued, or stopping
-  std::condition_variable read;  // a slot read
-  std::deque<std::shared_ptr<FileSlot>> queue;
+  std::condition_variable read;  // a probe's slot read
+  std::deque<Job> queue;
+  std::multiset<double> readsUnderWay;  // when each began, on the monotonic clock
   int threads = 0;
   int idle = 0;
   bool stopping = false;
 
+  // Threads inside a read that has taken longer than the budget.
+  int hung() const {
+    const auto end = readsUnderWay.lower_bound(monotonicSeconds() - kBudgetSeconds);
+    return static_cast<int>(std::distance(readsUnderWay.begin(), end));
+  }
+
+  // Starts a thread for each queued job that no idle one can take, up to
+  // kMaxReaders besides those held by reads that hang, and kMaxThreads in
+  // all; answers how many it started. Under the lock.
+  static int startNeeded(const std::shared_ptr<Readers>& self) {
+    const int hung = self->hung();
+    int started = 0;
+    while (static_cast<int>(self->queue.size()) > self->idle && self->threads < kMaxThreads &&
+           self->threads - hung < kMaxReaders) {
+      ++self->threads;
+      ++self->idle;  // idle from now on, until it takes a job
+      std::thread(run, self).detach();
+      ++started;
+    }
+    return started;
+  }
+
   static void run(std::shared_ptr<Readers> self) {
     std::unique_lock<std::mutex> guard(self->lock);
     for (;;) {
-      ++self->idle;
       self->work.wait(guard, [&] { return self->stopping || !self->queue.empty(); });
       --self->idle;
       if (self->stopping) break;
-      std::shared_ptr<FileSlot> slot = std::move(self->queue.front());
+      Job job = std::move(self->queue.front());
       self->queue.pop_front();
+      const auto began = self->readsUnderWay.insert(monotonicSeconds());
       guard.unlock();
-      std::optional<std::string> text = self->root.read(slot->file);
+      std::optional<std::string> text = self->root.read(job.slot->file);
       {
-        std::lock_guard<std::mutex> store(slot->lock);
-        slot->latest = std::move(text);
-        slot->queued = false;
+        std::lock_guard<std::mutex> store(job.slot->lock);
+        job.slot->latest = std::move(text);
+        job.slot->queued = false;
       }
       guard.lock();
-      self->read.notify_all();
+      self->readsUnderWay.erase(began);
+      ++self->idle;
+      if (job.probe) {
+        --job.probe->unanswered;
+        self->read.notify_all();
+      }
     }
     --self->threads;
   }
@@ -70,15 +100,12 @@ std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) 
   return slot;
 }
 
-void SlowFiles::post(const std::shared_ptr<FileSlot>& slot) {
+void SlowFiles::post(std::vector<Job> jobs) {
   std::lock_guard<std::mutex> guard(readers_->lock);
   if (readers_->stopping) return;
-  readers_->queue.push_back(slot);
-  if (readers_->idle == 0 && readers_->threads < kMaxReaders) {
-    ++readers_->threads;
-    std::thread(Readers::run, readers_).detach();
-  }
-  readers_->work.notify_one();
+  for (Job& job : jobs) readers_->queue.push_back(std::move(job));
+  Readers::startNeeded(readers_);
+  readers_->work.notify_all();
 }
 
 std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>& slot) {
@@ -88,7 +115,7 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
       if (!slot->queued) {
         slot->queued = true;
         guard.unlock();
-        post(slot);
+        post({{slot, nullptr}});
         guard.lock();
       }
       return slot->latest;
@@ -104,40 +131,41 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
   return text;
 }
 
-void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& fresh) {
-  if (fresh.empty()) return;
-  for (const auto& slot : fresh) {
-    {
-      std::lock_guard<std::mutex> guard(slot->lock);
-      slot->queued = true;
-    }
-    post(slot);
+void SlowFiles::probe(const std::vector<std::shared_ptr<FileSlot>>& slots) {
+  // A slot whose read is under way already (a file that hangs) is not asked
+  // again, nor waited for.
+  auto probe = std::make_shared<Probe>();
+  std::vector<Job> jobs;
+  for (const auto& slot : slots) {
+    std::lock_guard<std::mutex> guard(slot->lock);
+    if (slot->queued) continue;
+    slot->queued = true;
+    jobs.push_back({slot, probe});
   }
-  const auto unread = [&] {
-    std::size_t count = 0;
-    for (const auto& slot : fresh) {
-      std::lock_guard<std::mutex> guard(slot->lock);
-      count += slot->queued;
-    }
-    return count;
-  };
+  if (jobs.empty()) return;
+  probe->unanswered = jobs.size();
+  std::vector<std::shared_ptr<FileSlot>> asked;
+  asked.reserve(jobs.size());
+  for (const Job& job : jobs) asked.push_back(job.slot);
+  post(std::move(jobs));
   // Wait while reads keep answering: at most the budget past the last one.
   const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(kBudgetSeconds));
   std::unique_lock<std::mutex> guard(readers_->lock);
   auto lastAnswer = std::chrono::steady_clock::now();
-  for (std::size_t left = unread(); left > 0;) {
+  for (std::size_t left = probe->unanswered; left > 0;) {
     const bool quiet = readers_->read.wait_until(guard, lastAnswer + budget) == std::cv_status::timeout;
-    const std::size_t now = unread();
-    if (now < left) {
-      left = now;
+    // Reads queued behind reads that hang get threads of their own.
+    const bool started = quiet && Readers::startNeeded(readers_) > 0;
+    if (probe->unanswered < left || started) {
+      left = probe->unanswered;
       lastAnswer = std::chrono::steady_clock::now();
     } else if (quiet) {
       break;
     }
   }
   guard.unlock();
-  for (const auto& slot : fresh) {
+  for (const auto& slot : asked) {
     std::lock_guard<std::mutex> slotGuard(slot->lock);
     if (slot->queued) slot->slow = true;
   }

@@ -32,7 +32,11 @@ struct FileSlot {
 class SlowFiles {
  public:
   static constexpr double kBudgetSeconds = 0.05;
+  // Reader threads at work at once; threads held by reads that take longer
+  // than the budget do not count, up to kMaxThreads, so that files that
+  // hang do not hold the reads of the others.
   static constexpr int kMaxReaders = 8;
+  static constexpr int kMaxThreads = 64;
 
   explicit SlowFiles(RootFolder root);
   ~SlowFiles() { stop(); }
@@ -44,14 +48,25 @@ class SlowFiles {
   std::shared_ptr<FileSlot> slot(const std::string& file, bool& fresh);
   // The text for a pass: read now, or the latest read off the pass.
   std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
-  // First reads of fresh slots, on the reader threads, within the budget.
-  void probe(const std::vector<std::shared_ptr<FileSlot>>& fresh);
+  // Reads of the slots on the reader threads (first reads of fresh slots,
+  // or a scan's reads of names), waiting while they answer, at most the
+  // budget past the last answer; those that did not answer are slow. A slot
+  // whose read is under way already is neither asked again nor waited for.
+  // Each slot's `latest` then holds the text of its last read that answered.
+  void probe(const std::vector<std::shared_ptr<FileSlot>>& slots);
   // Ends the reader threads (at close); reads asked for later are not made.
   void stop();
 
  private:
   struct Readers;
-  void post(const std::shared_ptr<FileSlot>& slot);
+  struct Probe {
+    std::size_t unanswered = 0;  // under the readers' lock
+  };
+  struct Job {
+    std::shared_ptr<FileSlot> slot;
+    std::shared_ptr<Probe> probe;  // the probe waiting for it, if any
+  };
+  void post(std::vector<Job> jobs);
 
   RootFolder root_;
   std::shared_ptr<Readers> readers_;

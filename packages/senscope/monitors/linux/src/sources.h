@@ -8,6 +8,7 @@
 #include "pass_sources.h"
 #include "registry.h"
 #include "root_folder.h"
+#include "scan_texts.h"
 #include "slow_files.h"
 
 namespace senscope::linux_monitor {
@@ -18,6 +19,7 @@ struct ScanContext {
   WindowClaims& windows;
   std::shared_ptr<SlowFiles> slowFiles;              // shared by every scan of one open library
   std::vector<std::shared_ptr<FileSlot>>& freshSlots;  // files this scan is the first to read
+  ScanTexts& texts;  // names and facts, read within the slow-file budget
 };
 
 void addHwmonChips(const ScanContext& scan, Registry& registry);

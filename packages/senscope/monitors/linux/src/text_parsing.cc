@@ -102,6 +102,10 @@ std::optional<int> numberAfter(std::string_view text, std::string_view prefix) {
   return value;
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 std::string_view clipUtf8(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t cut = limit;

@@ -10,22 +10,28 @@ namespace senscope::linux_monitor {
 void addThermalZones(const ScanContext& scan, Registry& registry) {
   const RootFolder& root = scan.root;
   const std::string classFolder = "sys/class/thermal";
-  FileReadingsPlan device("Thermal Zones", scan);
+  std::vector<std::pair<int, std::string>> zones;  // number, folder
+  std::vector<std::string> typeFiles;
   for (const std::string& zone : root.list(classFolder)) {
     const std::optional<int> number = numberAfter(zone, "thermal_zone");
     if (!number) continue;
     const std::string folder = classFolder + "/" + zone;
     if (!root.exists(folder + "/temp")) continue;
-    const std::string type = cleanName(root.readLine(folder + "/type").value_or(""));
-    device.addNumber(kTemperature, (type.empty() ? "Zone" : type) + " " + std::to_string(*number) + " Temperature",
+    zones.emplace_back(*number, folder);
+    typeFiles.push_back(folder + "/type");
+  }
+  scan.texts.read(typeFiles);
+  FileReadingsPlan device("Thermal Zones", scan);
+  for (const auto& [number, folder] : zones) {
+    const std::string type = cleanName(scan.texts.line(folder + "/type").value_or(""));
+    device.addNumber(kTemperature, (type.empty() ? "Zone" : type) + " " + std::to_string(number) + " Temperature",
                      "°C", folder + "/temp", 1e3);
   }
-  const std::size_t zones = device.size();
-  if (zones == 0) {
+  if (zones.empty()) {
     registry.sourceMissing("/" + classFolder, "thermal zones");
     return;
   }
-  registry.sourceFound("/" + classFolder, std::to_string(zones) + " thermal zones");
+  registry.sourceFound("/" + classFolder, std::to_string(zones.size()) + " thermal zones");
   device.addTo(registry);
 }
 
