@@ -25,7 +25,9 @@ test('files that hang, more than the reader threads, hold neither open, the resc
   const unavailable = fuseUnavailable();
   if (unavailable) return t.skip(unavailable);
   const root = scratchFolder();
-  new FakeTree(root, { cpus: 1 });
+  const tree = new FakeTree(root, { cpus: 1 });
+  // An interface whose type file is served below.
+  tree.write('proc/net/dev', 'Inter-| Receive | Transmit\n face |bytes|bytes\n eth9: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n');
   // Each folder is served by FUSE; a read sleeps its file's delay first,
   // and a file is read whole in two reads (its text, then its end): 20 s is
   // far past any bound below; 2.5 s ends while the test watches.
@@ -50,6 +52,10 @@ test('files that hang, more than the reader threads, hold neither open, the resc
       ostype: { text: 'Linux\n' },
       osrelease: { text: '6.1.0-test\n', delaySeconds: 20 },
     },
+    // Read at each pass: a clock that hangs is left out, never waited for.
+    'sys/devices/system/cpu/cpu0/cpufreq': { scaling_cur_freq: { text: '2000000\n', delaySeconds: 20 } },
+    // Read by the scan to leave out loopback: an interface whose type hangs is kept.
+    'sys/class/net/eth9': { type: { text: '1\n', delaySeconds: 20 } },
   };
   const servers = [];
   let seen;
@@ -106,6 +112,8 @@ test('files that hang, more than the reader threads, hold neither open, the resc
     'Power Supply BAT0': { 'Charge Level': 87 },
   };
   for (const [name, readings] of Object.entries(fallbacks)) assert.deepEqual(seen.first[name], readings, name);
+  assert.deepEqual(seen.first['Network eth9'], { 'Receive Rate': 0, 'Send Rate': 0 });
+  assert.deepEqual(Object.keys(seen.first['Fake CPU']).sort(), ['Core 0 Load', 'Total Load']);
   assert.ok(seen.details.includes('Linux (release unknown)'), seen.details);
   assert.deepEqual(seen.added.late, { 'Temperature 1': 50 });
   assert.deepEqual(seen.added.hwmon0, fallbacks.hwmon0);

@@ -30,17 +30,23 @@ struct ProcessorPlan {
 class ProcessorDevice : public Device {
  public:
   ProcessorDevice(std::string name, const ScanContext& scan, bool withTotal, std::vector<ProcessorPlan> plans)
-      : Device(std::move(name)), root_(scan.root), sources_(scan.sources) {
+      : Device(std::move(name)), sources_(scan.sources), slowFiles_(scan.slowFiles) {
     if (withTotal) total_ = LoadReading(add(kLoad, "Total Load", "%"), scan.windows, "cpu load");
     for (const ProcessorPlan& plan : plans) {
       const std::string core = "Core " + std::to_string(plan.number);
       processors_.push_back({plan, LoadReading(add(kLoad, core + " Load", "%"), scan.windows,
                                                "cpu" + std::to_string(plan.number) + " load"),
-                             std::nullopt, 0, cpufreqFile(plan.number)});
+                             std::nullopt, 0, nullptr});
     }
     for (Processor& p : processors_) {
       if (p.plan.clock) p.clock = add(kClock, "Core " + std::to_string(p.plan.number) + " Clock", "MHz");
       readsCpuInfo_ = readsCpuInfo_ || (p.plan.clock && !p.plan.cpufreq);
+      if (p.clock && p.plan.cpufreq) {
+        // Read as the sensor files are: a cpufreq file that hangs never holds a pass.
+        bool fresh = false;
+        p.cpufreq = slowFiles_->slot(cpufreqFile(p.plan.number), fresh);
+        if (fresh) scan.freshSlots.push_back(p.cpufreq);
+      }
     }
   }
 
@@ -62,9 +68,9 @@ class ProcessorDevice : public Device {
         if (auto mhz = info->parsed->mhz.find(p.plan.number); mhz != info->parsed->mhz.end()) {
           values[*p.clock] = mhz->second;
         }
-      } else if (root_.readInto(p.cpufreqPath, text_)) {
+      } else if (std::optional<std::string> text = slowFiles_->readInPass(p.cpufreq)) {
         // cpufreq writes kHz.
-        if (std::optional<double> khz = parseNumber(firstLine(text_)); khz && *khz > 0) {
+        if (std::optional<double> khz = parseNumber(firstLine(*text)); khz && *khz > 0) {
           values[*p.clock] = *khz / 1000.0;
         }
       }
@@ -77,7 +83,7 @@ class ProcessorDevice : public Device {
     LoadReading load;
     std::optional<std::size_t> clock;
     std::size_t row = 0;  // where /proc/stat listed the processor last
-    std::string cpufreqPath;
+    std::shared_ptr<FileSlot> cpufreq;
   };
 
   void applyStat(Values& values) {
@@ -87,12 +93,11 @@ class ProcessorDevice : public Device {
     for (Processor& p : processors_) p.load.update(stat->time, stat->parsed->find(p.plan.number, p.row), values);
   }
 
-  RootFolder root_;
   std::shared_ptr<PassSources> sources_;
+  std::shared_ptr<SlowFiles> slowFiles_;
   LoadReading total_;
   std::vector<Processor> processors_;
   bool readsCpuInfo_ = false;
-  std::string text_;  // the cpufreq read buffer, kept for its capacity
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Network interfaces from /proc/net/dev, loopback left out, with their
 // receive and send rates in MB/s, each over its window.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "clean_names.h"
 #include "sources.h"
@@ -13,8 +15,10 @@ namespace {
 constexpr double kMegabyte = 1e6;
 constexpr const char* kLoopbackType = "772";  // ARPHRD_LOOPBACK
 
-bool isLoopback(const RootFolder& root, const std::string& name) {
-  const std::optional<std::string> type = root.readLine("sys/class/net/" + name + "/type");
+std::string typeFile(const std::string& name) { return "sys/class/net/" + name + "/type"; }
+
+bool isLoopback(const ScanContext& scan, const std::string& name) {
+  const std::optional<std::string> type = scan.texts.line(typeFile(name));
   return type ? *type == kLoopbackType : name == "lo";
 }
 
@@ -53,13 +57,18 @@ void addNetworkInterfaces(const ScanContext& scan, Registry& registry) {
     registry.sourceMissing("/proc/net/dev", "network interfaces");
     return;
   }
-  std::string found;
   const auto& rows = netDev->parsed->rows();
+  // The name goes into a path: one that could leave its folder is no
+  // interface the kernel can have.
+  std::vector<std::string> types;
+  for (const auto& row : rows) {
+    if (isPlainEntryName(row.name)) types.push_back(typeFile(row.name));
+  }
+  scan.texts.read(types);
+  std::string found;
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const std::string& name = rows[row].name;
-    // The name goes into a path below: one that could leave its folder is
-    // no interface the kernel can have.
-    if (!isPlainEntryName(name) || isLoopback(scan.root, name)) continue;
+    if (!isPlainEntryName(name) || isLoopback(scan, name)) continue;
     registry.add(std::make_unique<InterfaceDevice>(scan, name, row));
     found += (found.empty() ? "" : ", ") + name;
   }
