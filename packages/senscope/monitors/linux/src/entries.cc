@@ -19,6 +19,7 @@
 
 #include "clock.h"
 #include "open_monitor.h"
+#include "per_thread.h"
 #include "pass_sources.h"
 #include "reading_record.h"
 #include "text_parsing.h"
@@ -52,13 +53,15 @@ struct PassList {
   std::uint64_t generation = 0;
   std::shared_ptr<const Registry> devices;
 };
-thread_local PassList passList;
+// Never destroyed, as the state is not.
+PerThread<PassList>& passLists = *new PerThread<PassList>();
 
 // Device `index` of the list this thread's pass counted, or else of the list
 // in use, which `holder` then keeps. Called inside the shared section.
 Device* deviceOfThisPass(std::int32_t index, std::shared_ptr<const Registry>& holder) {
   if (!state) return nullptr;
-  if (passList.devices && passList.generation == generation.load()) return passList.devices->device(index);
+  const PassList* list = passLists.find();
+  if (list && list->devices && list->generation == generation.load()) return list->devices->device(index);
   holder = state->devices();
   return holder ? holder->device(index) : nullptr;
 }
@@ -68,9 +71,14 @@ Device* deviceOfThisPass(std::int32_t index, std::shared_ptr<const Registry>& ho
 // devices alive, and a list from before the latest open or close is not
 // used. Nothing when there is no such list.
 const Device* deviceOfThisPassUnlocked(std::int32_t index) {
-  const PassList& list = passList;
-  if (!list.devices || list.generation != generation.load()) return nullptr;
-  return list.devices->device(index);
+  const PassList* list = passLists.find();
+  if (!list || !list->devices || list->generation != generation.load()) return nullptr;
+  return list->devices->device(index);
+}
+
+// Forgets this thread's list, if it has one.
+void dropThisThreadsList() {
+  if (PassList* list = passLists.find()) *list = {};
 }
 
 void copyText(char* area, std::size_t size, std::string_view text) {
@@ -88,7 +96,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
     std::unique_lock<std::shared_mutex> alone(stateLock);
     state.reset();
     ++generation;
-    passList = {};
+    dropThisThreadsList();
     if (!root.isFolder()) return 1;
     state = std::make_unique<OpenMonitor>(std::move(root));
     return 0;
@@ -101,7 +109,7 @@ MONITOR_ENTRY void ordinal_712() {
   std::unique_lock<std::shared_mutex> alone(stateLock);
   state.reset();
   ++generation;
-  passList = {};
+  dropThisThreadsList();
 }
 
 MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
@@ -121,8 +129,9 @@ MONITOR_ENTRY std::int32_t ordinal_397() {
     std::shared_lock<std::shared_mutex> inside(stateLock);
     if (!state) return 0;
     beginPass(monotonicSeconds());
-    passList = {generation.load(), state->devices()};
-    return passList.devices ? passList.devices->count() : 0;
+    PassList& list = passLists.get();
+    list = {generation.load(), state->devices()};
+    return list.devices ? list.devices->count() : 0;
   } catch (...) {
     return 0;
   }

@@ -155,26 +155,30 @@ FileDescriptor RootFolder::open(const std::string& relative, int flags) const {
 
 bool RootFolder::isFolder() const { return root_->get() >= 0; }
 
-bool RootFolder::readInto(const std::string& relative, std::string& content) const {
+std::optional<RootFolder::RegularFile> RootFolder::openRegular(const std::string& relative) const {
   // Non-blocking, so that a FIFO planted in a tree cannot hang a refresh.
   FileDescriptor file = open(relative, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return std::nullopt;
+  return RegularFile{std::move(file), static_cast<std::size_t>(std::max<off_t>(info.st_size, 0))};
+}
 
+bool RootFolder::readInto(const std::string& relative, std::string& content) const {
+  std::optional<RegularFile> file = openRegular(relative);
+  if (!file) return false;
   // Straight into the buffer, grown as needed: procfs hands over a file of
   // a line per disk or interface in one read when the room is there.
   constexpr std::size_t kFirstRoom = 4096;
-  if (info.st_size > static_cast<off_t>(kMaxFileBytes)) return false;
-  const auto fileSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-  content.resize(std::max({content.capacity(), kFirstRoom, fileSize + 1}));
+  content.resize(std::max({content.capacity(), kFirstRoom, file->size + 1}));
   std::size_t size = 0;
   for (;;) {
     if (size == content.size()) {
       if (size > kMaxFileBytes) return false;
       content.resize(std::min(size * 2, kMaxFileBytes + 1));
     }
-    const ssize_t got = ::read(file.get(), &content[size], content.size() - size);
+    const ssize_t got = ::read(file->fd.get(), &content[size], content.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -183,7 +187,7 @@ bool RootFolder::readInto(const std::string& relative, std::string& content) con
     size += static_cast<std::size_t>(got);
     // A file that says its size (procfs says 0) is whole once that much is
     // read: no further read to meet its end.
-    if (fileSize > 0 && size == fileSize) break;
+    if (size == file->size) break;
   }
   if (size > kMaxFileBytes) return false;
   content.resize(size);
@@ -191,13 +195,23 @@ bool RootFolder::readInto(const std::string& relative, std::string& content) con
 }
 
 std::optional<std::string> RootFolder::read(const std::string& relative) const {
-  // Sensor files hold a few bytes: read into this thread's buffer, then
-  // copied at their size. A big file's room is not kept.
-  thread_local std::string buffer;
-  const bool read = readInto(relative, buffer);
-  std::optional<std::string> content;
-  if (read) content.emplace(buffer);
-  if (buffer.capacity() > (64u << 10)) std::string().swap(buffer);
+  std::optional<RegularFile> file = openRegular(relative);
+  if (!file) return std::nullopt;
+  // Sensor files hold a few bytes: through a chunk on the stack, so that the
+  // text gets a block of its own size (or none).
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t got = ::read(file->fd.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return std::nullopt;
+    content.append(chunk, static_cast<std::size_t>(got));
+    if (content.size() == file->size) break;
+  }
   return content;
 }
 

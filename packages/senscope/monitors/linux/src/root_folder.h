@@ -60,7 +60,13 @@ class RootFolder {
   std::vector<std::string> list(const std::string& relative) const;
 
  private:
+  struct RegularFile {
+    FileDescriptor fd;
+    std::size_t size;  // as the file says (procfs: 0)
+  };
   FileDescriptor open(const std::string& relative, int flags) const;
+  // Open for reading when it is a regular file within the cap.
+  std::optional<RegularFile> openRegular(const std::string& relative) const;
   std::string folder_;
   std::shared_ptr<const FileDescriptor> root_;  // O_PATH, shared by the copies
 };
