@@ -154,3 +154,52 @@ test('channels that come and go on a chip that stays are found and dropped by re
     }, `channel files in the chip's ${where || 'own '}folder`);
   }
 });
+
+test('reopens keep the last text of a slow file and start no new read of a file that hangs', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  const root = scratchFolder();
+  new FakeTree(root, { cpus: 1 });
+  let server;
+  let seen;
+  try {
+    // One input hangs far past the test; the other takes 1.5 s, well past
+    // the budget, so that it is read off the passes.
+    server = await mountSlowFiles(path.join(root, 'sys', 'class', 'hwmon', 'hwmon0'), {
+      name: { text: 'board\n' },
+      temp1_input: { text: '30000\n', delaySeconds: 1.5 },
+      temp2_input: { text: '40000\n', delaySeconds: 60 },
+    });
+    seen = await inChild(async ({ senscope }, { libraryDir, pid }) => {
+      const fs = require('fs');
+      process.chdir(libraryDir);
+      const threads = () => fs.readdirSync('/proc/self/task').length;
+      const monitor = new senscope();
+      await monitor.init(0);
+      // The slow input's first text, read off the passes.
+      let first;
+      for (let tries = 0; tries < 100 && !(first && first.board); tries++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        first = JSON.parse(await monitor.status());
+      }
+      const before = threads();
+      const reopened = [];
+      for (let round = 0; round < 20; round++) {
+        monitor.deInit();
+        await monitor.init(0);
+        reopened.push(JSON.parse(await monitor.status()).board);
+      }
+      const after = threads();
+      monitor.deInit();
+      process.kill(pid, 'SIGKILL');  // ends the read that hangs, so the process can exit
+      return { first: first && first.board, reopened, before, after };
+    }, { variant: 'none', env: { SENSCOPE_ROOT: root }, timeout: 60000, args: { libraryDir: linuxLibraryDir, pid: server.pid } });
+  } finally {
+    if (server) server.unmount();
+  }
+  assert.deepEqual(seen.first, { 'Temperature 1': 30 });
+  // Each reopen has the slow input's last text at once; the hanging one
+  // stays absent, and no reopen adds a thread for it.
+  for (const board of seen.reopened) assert.deepEqual(board, { 'Temperature 1': 30 });
+  assert.ok(seen.after - seen.before <= 4, `threads ${seen.before} before 20 reopens, ${seen.after} after`);
+});

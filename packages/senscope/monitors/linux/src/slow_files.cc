@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "clock.h"
 
@@ -78,23 +79,51 @@ struct SlowFiles::Readers {
 SlowFiles::SlowFiles(RootFolder root) : root_(root), readers_(std::make_shared<Readers>(std::move(root))) {}
 
 void SlowFiles::stop() {
-  std::lock_guard<std::mutex> guard(readers_->lock);
-  readers_->stopping = true;
-  readers_->queue.clear();
-  readers_->work.notify_all();
+  std::deque<Job> dropped;
+  {
+    std::lock_guard<std::mutex> guard(readers_->lock);
+    readers_->stopping = true;
+    dropped.swap(readers_->queue);
+    readers_->work.notify_all();
+  }
+  // Slots outlive the library: one whose read will not be made is free to
+  // be asked again by the next open.
+  for (const Job& job : dropped) {
+    std::lock_guard<std::mutex> guard(job.slot->lock);
+    job.slot->queued = false;
+  }
 }
 
+namespace {
+
+// The slots of the process, by root and file.
+struct SlotRegistry {
+  std::mutex lock;
+  std::unordered_map<std::string, std::weak_ptr<FileSlot>> slots;
+
+  static SlotRegistry& process() {
+    // Never destroyed: a reader thread may still hold a slot at exit.
+    static SlotRegistry* registry = new SlotRegistry();
+    return *registry;
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) {
-  std::lock_guard<std::mutex> guard(slotsLock_);
-  std::weak_ptr<FileSlot>& entry = slots_[file];
+  SlotRegistry& registry = SlotRegistry::process();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  std::weak_ptr<FileSlot>& entry = registry.slots[root_.folder() + '\n' + file];
   std::shared_ptr<FileSlot> slot = entry.lock();
   fresh = !slot;
   if (fresh) {
     slot = std::make_shared<FileSlot>(file);
     entry = slot;
-    // Every so often, forget the files no device holds any more.
-    if (slots_.size() % 256 == 0) {
-      for (auto it = slots_.begin(); it != slots_.end();) it = it->second.expired() ? slots_.erase(it) : std::next(it);
+    // Every so often, forget the files nothing holds any more.
+    if (registry.slots.size() % 256 == 0) {
+      for (auto it = registry.slots.begin(); it != registry.slots.end();) {
+        it = it->second.expired() ? registry.slots.erase(it) : std::next(it);
+      }
     }
   }
   return slot;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "root_folder.h"
@@ -43,8 +42,11 @@ class SlowFiles {
   SlowFiles(const SlowFiles&) = delete;
   SlowFiles& operator=(const SlowFiles&) = delete;
 
-  // The slot of a file, the same one for as long as a device holds it;
-  // `fresh` tells whether it was made just now.
+  // The slot of a file, the same one for as long as anything holds it (a
+  // device, a read under way), across closes and opens of the library: a
+  // reopen keeps the last text of a slow file, and does not ask again for a
+  // read that an earlier open's thread is still inside. `fresh` tells
+  // whether it was made just now.
   std::shared_ptr<FileSlot> slot(const std::string& file, bool& fresh);
   // The text for a pass: read now, or the latest read off the pass.
   std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
@@ -70,8 +72,6 @@ class SlowFiles {
 
   RootFolder root_;
   std::shared_ptr<Readers> readers_;
-  std::mutex slotsLock_;
-  std::unordered_map<std::string, std::weak_ptr<FileSlot>> slots_;
 };
 
 }  // namespace senscope::linux_monitor
