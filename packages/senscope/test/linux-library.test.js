@@ -356,6 +356,14 @@ test('names and labels from files: keys unique as the document writes them, neve
     tree.write('sys/class/hwmon/hwmon9/temp2_label', bytes('CPU\xb1'));
     tree.write('sys/class/hwmon/hwmon9/temp2_input', '2000');
     tree.write('sys/class/hwmon/hwmon9/device/model', bytes('\0'));
+    // Labels too long for the record keep their quantity and flag words.
+    tree.write('sys/class/hwmon/hwmon10/name', 'long');
+    for (const n of [1, 2]) {
+      tree.write(`sys/class/hwmon/hwmon10/temp${n}_label`, `${'é'.repeat(250)}${n}`);
+      tree.write(`sys/class/hwmon/hwmon10/temp${n}_input`, `${n}000`);
+    }
+    tree.write('sys/class/hwmon/hwmon10/temp1_alarm', '0');
+    tree.write('sys/class/hwmon/hwmon10/temp1_crit_alarm', '1');
     // Interfaces whose names differ only in invalid bytes, and one that
     // would lead a path out of the tree.
     fs.appendFileSync(path.join(root, 'proc/net/dev'), bytes(
@@ -375,9 +383,12 @@ test('names and labels from files: keys unique as the document writes them, neve
     return { doc: JSON.parse(text), details, text };
   });
   assert.deepEqual(Object.keys(doc).filter((name) => name !== 'Fake CPU' && name !== 'Memory').sort(), [
-    'Network e1', 'Network e1 2', 'chip', 'chip 2', 'chip 3', 'hidden', 'hwmon20', 'labels', 'twin a', 'twin b',
+    'Network e1', 'Network e1 2', 'chip', 'chip 2', 'chip 3', 'hidden', 'hwmon20', 'labels', 'long', 'twin a', 'twin b',
   ]);
   assert.deepEqual(doc.labels, { 'CPU Temperature': 1, 'CPU Temperature 2': 2 });
+  const stem = 'é'.repeat(40);  // 80 bytes of the label file's text
+  assert.deepEqual(Object.keys(doc.long).sort(), [
+    `${stem} Temperature`, `${stem} Temperature 2`, `${stem} Temperature Alarm`, `${stem} Temperature Crit Alarm`]);
   assert.ok(!details.includes('\0') && !details.includes('\ufffd') && !details.includes('OUTSIDE'), details);
   assert.ok(details.includes('  twin a (1 readings)\n') && details.includes('Sources not found:'), details);
 });

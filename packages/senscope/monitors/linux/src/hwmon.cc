@@ -33,8 +33,12 @@ std::string fanLabel(std::string label) {
   return label + " Fan";
 }
 
+// A label file's text is cut to this, so that the quantity word and a flag's
+// words after it ("Temperature Crit Alarm") still fit the record's label.
+constexpr std::size_t kGivenLabelBytes = 80;
+
 std::string channelLabel(const ChannelType& type, int number, const std::optional<std::string>& file) {
-  const std::string given = file ? cleanName(*file) : "";
+  const std::string given(file ? clipUtf8(cleanName(*file), kGivenLabelBytes) : "");
   if (given.empty()) return std::string(type.quantity) + " " + std::to_string(number);
   if (type.kind == kFan) return fanLabel(given);
   return given + " " + type.quantity;
