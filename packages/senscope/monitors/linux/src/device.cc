@@ -23,6 +23,7 @@ void copyText(char* area, std::size_t size, std::string_view text) {
 }  // namespace
 
 std::array<std::atomic<std::int32_t>, kOther + 1> Device::readingBounds_{};
+std::atomic<bool> Device::rescanWanted_{false};
 
 std::optional<std::size_t> Device::add(Kind kind, const std::string& label, const char* unit) {
   if (readings_.size() >= static_cast<std::size_t>(senscope::kReadingIndices)) return std::nullopt;
@@ -53,9 +54,13 @@ void Device::refresh() {
   sampled_.assign(readings_.size(), std::nullopt);
   sample(sampled_);
   // A value that rounds to nothing is plain zero, never "-0".
+  bool anyValue = false;
   for (std::optional<double>& value : sampled_) {
     if (value && *value == 0) value = 0.0;
+    anyValue = anyValue || value.has_value();
   }
+  if (hadValues_ && !anyValue) rescanWanted_.store(true);
+  hadValues_ = anyValue;
   std::lock_guard<std::mutex> publish(publishing_);
   published_.swap(sampled_);
 }

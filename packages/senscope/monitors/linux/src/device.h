@@ -40,6 +40,11 @@ class Device {
   // False when no device ever made in this process has a reading of this
   // kind at this index or past it: most of a pass's reading calls, answered
   // without looking for the device.
+  // Set by a refresh that found no value at all where the one before found
+  // some (a device that left, most likely): the rescan thread then takes its
+  // census at once instead of at its next round.
+  static std::atomic<bool>& rescanWanted() { return rescanWanted_; }
+
   static bool anyMayHave(std::int32_t kind, std::int32_t index) {
     if (kind < 1 || kind > kOther) return false;
     return index < readingBounds_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
@@ -66,12 +71,14 @@ class Device {
   // By kind: one past the highest index of a reading of that kind, over
   // every device made; only ever raised.
   static std::array<std::atomic<std::int32_t>, kOther + 1> readingBounds_;
+  static std::atomic<bool> rescanWanted_;
 
   std::string name_;
   std::vector<Reading> readings_;
   std::set<std::string> keys_;  // the document keys of readings_
   std::mutex refreshing_;
-  Values sampled_;  // guarded by refreshing_
+  Values sampled_;          // guarded by refreshing_
+  bool hadValues_ = false;  // guarded by refreshing_
   mutable std::mutex publishing_;
   Values published_;
 };

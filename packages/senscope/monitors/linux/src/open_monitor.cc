@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "clock.h"
+
 #include "sources.h"
 
 namespace senscope::linux_monitor {
@@ -55,7 +57,13 @@ void OpenMonitor::scan() {
 
 void OpenMonitor::rescanUntilClosed() {
   std::unique_lock<std::mutex> stop(stopLock_);
-  while (!stopSignal_.wait_for(stop, std::chrono::duration<double>(kRescanSeconds), [this] { return stopping_; })) {
+  double lastCensus = monotonicSeconds();
+  while (!stopSignal_.wait_for(stop, std::chrono::duration<double>(kWakeSeconds), [this] { return stopping_; })) {
+    // A census every round, or soon after a device's refresh found it gone
+    // (at most one in kEarliestSeconds, should a device keep coming and going).
+    const double since = monotonicSeconds() - lastCensus;
+    if (since < kRescanSeconds && (since < kEarliestSeconds || !Device::rescanWanted().exchange(false))) continue;
+    lastCensus = monotonicSeconds();
     stop.unlock();
     try {
       std::string census = deviceCensus(root_);

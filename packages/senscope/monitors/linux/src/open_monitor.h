@@ -24,6 +24,9 @@ namespace senscope::linux_monitor {
 class OpenMonitor {
  public:
   static constexpr double kRescanSeconds = 0.25;
+  // How often the rescan thread looks whether a refresh asked for a census.
+  static constexpr double kWakeSeconds = 0.02;
+  static constexpr double kEarliestSeconds = 0.05;
 
   // Scans once; the rescans follow on the library's thread.
   explicit OpenMonitor(RootFolder root);

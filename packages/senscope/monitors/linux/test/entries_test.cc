@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -236,6 +237,38 @@ TEST(Entries, ReadingsOfAPassComeFromItsListUntilTheLibraryCloses) {
   EXPECT_EQ(ordinal_871(kLoad, 0, 300, &record), 0) << "a reading of a closed library";
   EXPECT_EQ(record.valid, 0);
   EXPECT_EQ(nameOf(0), "");
+}
+
+// A device whose source lost it is dropped by a census taken at once, not
+// at the next round of the rescan thread: a document holds it without
+// readings for a pass or so, not for a quarter of a second.
+TEST(Entries, ADeviceThatLeftIsDroppedSoonAfterARefreshFindsItGone) {
+  ManyDevicesTree tree(1);
+  const std::string header = "Inter-| Receive | Transmit\n face |bytes|bytes\n";
+  const std::string veth0 = "veth0: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n";
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  // Against a census every 0.25 s alone, five rounds in a row would each
+  // find the device still there 0.15 s on only by luck of the phase.
+  for (int round = 0; round < 5; ++round) {
+    tree.write("proc/net/dev", header + veth0 + "vethX: 1 0 0 0 0 0 0 0 2 0 0 0 0 0 0 0\n");
+    tree.write("sys/class/net/vethX/type", "1\n");
+    bool back = false;
+    for (int tries = 0; tries < 500 && !back; ++tries) {
+      back = has(pass(), "Network vethX");
+      if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(back) << "round " << round;
+    tree.write("proc/net/dev", header + veth0);
+    std::filesystem::remove_all(tree.path("sys/class/net/vethX"));
+    pass();  // its refresh finds it gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(has(pass(), "Network vethX")) << "round " << round;
+  }
+  ordinal_712();
 }
 
 }  // namespace
