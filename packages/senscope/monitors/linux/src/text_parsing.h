@@ -5,14 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace senscope::linux_monitor {
 
 std::string_view trim(std::string_view text);
 std::string_view firstLine(std::string_view text);
-std::vector<std::string_view> splitLines(std::string_view text);
-std::vector<std::string_view> splitWords(std::string_view text);
 
 // A whole field as a finite number or an unsigned integer, blanks around it
 // allowed; nothing for anything else.
