@@ -45,9 +45,11 @@ senscope::platform::EntryPoint entry(Fn fn) {
 
 void bindFakeMonitor() {
   senscope::MonitorLibrary& library = senscope::MonitorLibrary::process();
-  const auto user = std::make_shared<senscope::LibraryUser>();
-  library.waitFor(*library.queueOpen(user, user->deInitsSoFar()));
-  if (!user->inited.load()) std::abort();
+  bool opened = false;
+  library.waitFor(*library.queue([&opened](senscope::MonitorLibrary::Exclusive& exclusive) {
+    opened = exclusive.bind() && exclusive.open(0);
+  }));
+  if (!opened) std::abort();
 }
 
 }  // namespace fuzz

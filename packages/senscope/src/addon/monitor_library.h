@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 
+#include "calls_inside.h"
 #include "library_gate.h"
-#include "library_user.h"
 #include "reading_record.h"
 
 namespace senscope {
@@ -22,41 +22,48 @@ using GetReadingFn = std::int32_t (*)(std::int32_t kind, std::int32_t device,
                                       std::int32_t index, ReadingRecord* record);
 
 // The process-wide binding of the monitoring library, shared by every
-// instance of every environment, and the library's open state. The entry
-// points are bound by ordinal when an initialisation loads the library, and
-// never cleared: the library is never unloaded.
+// instance of every environment. The entry points are bound by ordinal when
+// an initialisation loads the library, and never cleared: the library is
+// never unloaded.
 //
 // Ordinary calls can only be made through a Section, which holds the gate's
 // shared side for as long as it lives, so that a close or open never runs
 // while another thread is inside the library. Loading, closing and opening
-// are jobs queued in the gate at the moment they are asked for, so they reach
-// the library in that order; the caller queues pool work that runs them
-// (runQueued, waitFor), and none ever runs on the thread that asks.
-//
-// The library is open for the process while any instance holds a share of
-// it: an instance whose init opened it holds one until its deInit, a failed
-// init of it, or its destruction. A deInit closes the library only when it
-// gives up the last share; every init closes and reopens it, and the other
-// holders keep theirs.
+// can only be made through an Exclusive, which only a job queued in the gate
+// is handed while it runs alone: jobs take their place at the moment they are
+// asked for, so they reach the library in that order. Who holds the library
+// open, and when it closes, is LibraryHold's concern.
 class MonitorLibrary {
  public:
   using Ticket = LibraryGate::Ticket;
 
   static MonitorLibrary& process();
 
-  // Queues the init of `user`: load the library and rebind all seven entry
-  // points in ordinal-table order (a failed load leaves the binding as it
-  // was), then, when the six entries needed to open and read it are bound,
-  // close it and open it with the flags the user holds at that moment, and
-  // record the outcome in the user. Skipped as a whole when a deInit of the
-  // user came after the init was asked for (deInitsBefore).
-  std::shared_ptr<Ticket> queueOpen(std::shared_ptr<LibraryUser> user, std::uint64_t deInitsBefore);
-  // Queues the deInit of `user`: it gives up its share, and the library
-  // closes when that was the last one.
-  std::shared_ptr<Ticket> queueRelease(std::shared_ptr<LibraryUser> user);
-  // Gives up the share of a user that is going away, at once and without
-  // closing: collecting an instance never closes the library.
-  void dropShare(LibraryUser& user);
+  // The calls only a queued job may make.
+  class Exclusive {
+   public:
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+    // Loads the library and rebinds all seven entry points in ordinal-table
+    // order (a failed load leaves the binding as it was); true when the six
+    // entries needed to open and read it are bound.
+    bool bind();
+    void close();
+    // Whether OpenMonitor, when bound, answered 0 for `flags`.
+    bool open(std::uint32_t flags);
+
+   private:
+    friend class MonitorLibrary;
+    explicit Exclusive(MonitorLibrary& library) : library_(library) {}
+    MonitorLibrary& library_;
+  };
+  using Job = std::function<void(Exclusive&)>;
+
+  // Queues `job` behind the jobs already queued and returns at once; it runs
+  // on a thread that frees or uses the gate (see LibraryGate), never on this
+  // one from here. The job must not throw.
+  std::shared_ptr<Ticket> queue(Job job);
 
   // Pool threads: run the queued jobs while the gate is free (see
   // LibraryGate).
@@ -75,8 +82,11 @@ class MonitorLibrary {
   // the library had nothing to report.
   class Section {
    public:
-    explicit Section(MonitorLibrary& library)
+    // `calls`, when given, counts the section as library calls of its
+    // environment for as long as it is open.
+    explicit Section(MonitorLibrary& library, CallsInside* calls = nullptr)
         : shared_(library.gate_),
+          counted_(calls),
           getDetailsText_(entry(library.GetDetailsText)),
           getDeviceCount_(entry(library.GetDeviceCount)),
           refreshDevice_(entry(library.RefreshDevice)),
@@ -103,6 +113,7 @@ class MonitorLibrary {
 
    private:
     LibraryGate::Shared shared_;
+    const CallsInside::Stretch counted_;
     const GetDetailsTextFn getDetailsText_;
     const GetDeviceCountFn getDeviceCount_;
     const RefreshDeviceFn refreshDevice_;
@@ -112,13 +123,6 @@ class MonitorLibrary {
 
  private:
   MonitorLibrary() = default;
-
-  // Inside jobs only.
-  bool bind();
-  void close();
-  void open(LibraryUser& user, std::uint64_t deInitsBefore);
-  // Takes or gives up the user's share; true when that gave up the last one.
-  bool setShare(LibraryUser& user, bool holds);
 
   template <typename Fn>
   static Fn entry(const std::atomic<Fn>& slot) {
@@ -134,8 +138,6 @@ class MonitorLibrary {
   std::atomic<GetReadingFn> GetReading{nullptr};
 
   LibraryGate gate_;
-  std::mutex sharesMutex_;
-  int shares_ = 0;
 };
 
 }  // namespace senscope

@@ -32,14 +32,12 @@ void MonitorRequest::OnError(const Napi::Error& error) {
 InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
     : MonitorRequest(env, "InitWorker", monitor) {}
 
-void InitWorker::start(std::unique_ptr<InitWorker> worker) {
-  MonitorLibrary& library = MonitorLibrary::process();
-  const std::shared_ptr<LibraryUser>& user = worker->monitor->libraryUser();
-  worker->open_ = library.queueOpen(user, user->deInitsSoFar());
+void InitWorker::start(std::unique_ptr<InitWorker> worker, std::uint32_t flags) {
+  worker->open_ = worker->monitor->libraryHold().queueOpen(flags);
   try {
     worker->Queue();
   } catch (...) {
-    library.withdraw(*worker->open_);
+    worker->open_->withdraw();
     throw;
   }
   worker.release();  // the host runs it; it deletes itself when complete
@@ -48,9 +46,7 @@ void InitWorker::start(std::unique_ptr<InitWorker> worker) {
 // In an environment that is stopping, an open that has not started is
 // withdrawn; one that has is waited for, so the instance outlives it.
 void InitWorker::Execute() {
-  MonitorLibrary& library = MonitorLibrary::process();
-  if (stopping() && library.withdraw(*open_)) return;
-  library.waitFor(*open_);
+  open_->await(stopping());
 }
 
 void InitWorker::OnOK() {
@@ -60,9 +56,8 @@ void InitWorker::OnOK() {
     monitor->dropWaiting();
     return;
   }
-  const bool inited = monitor->initialised();
-  if (inited) monitor->resumeWaiting();
-  deferred.Resolve(Napi::Boolean::New(Env(), inited));
+  if (monitor->initialised()) monitor->resumeWaiting();
+  deferred.Resolve(Napi::Boolean::New(Env(), open_->answer()));
 }
 
 // ---- requests that need an initialised instance ----------------------------
@@ -124,8 +119,8 @@ void WaitingRequest::OnWorkComplete(Napi::Env env, napi_status status) {
 }
 
 bool UpdateStatusWorker::Run() {
-  std::optional<std::string> text =
-      monitor->statusPass([this] { return mayGoOn(); }, [this] { askWhetherStopping(); });
+  std::optional<std::string> text = monitor->statusPass(
+      callsInside(), [this] { return mayGoOn(); }, [this] { askWhetherStopping(); });
   if (!text) return false;
   result = std::move(*text);
   return true;
@@ -133,7 +128,7 @@ bool UpdateStatusWorker::Run() {
 
 // The size query and the fill run in one shared section.
 bool DetailsWorker::Run() {
-  const MonitorLibrary::Section section(MonitorLibrary::process());
+  const MonitorLibrary::Section section(MonitorLibrary::process(), &callsInside());
   if (!mayGoOn()) return false;
   result = fetchDetailsText(section);
   return true;

@@ -7,7 +7,7 @@
 #include <napi.h>
 
 #include "stop_signal.h"
-#include "library_gate.h"
+#include "library_hold.h"
 #include "work_item.h"
 
 namespace senscope {
@@ -33,6 +33,8 @@ class MonitorRequest : public Napi::AsyncWorker {
   // Pool thread, while the work runs: has the environment's thread look
   // whether it is ending (see StopSignal::askSoon).
   void askWhetherStopping() const { stopSignal_->askSoon(); }
+  // The environment's count of calls inside the library.
+  CallsInside& callsInside() const { return stopSignal_->callsInside(); }
 
   void OnError(const Napi::Error& error) override;
 
@@ -44,23 +46,24 @@ class MonitorRequest : public Napi::AsyncWorker {
   std::shared_ptr<StopSignal> stopSignal_;
 };
 
-// init(flags): queues the load, bind, close and open of the library in the
-// library's order when init is called, waits on a pool thread until that has
-// run, then resolves with whether the instance is initialised at that moment.
+// init(flags): queues the load, bind, close and open of the library with
+// these flags in the library's order when init is called, waits on a pool
+// thread until that has run, then resolves with whether its own open
+// succeeded and no deInit of the instance came since the call.
 class InitWorker final : public MonitorRequest {
  public:
   InitWorker(Napi::Env env, SensorMonitor* monitor);
 
   // Queues the open and the worker: the host owns the worker until it
   // completes. Throws, with the open withdrawn, when the host refuses it.
-  static void start(std::unique_ptr<InitWorker> worker);
+  static void start(std::unique_ptr<InitWorker> worker, std::uint32_t flags);
 
  protected:
   void Execute() override;
   void OnOK() override;
 
  private:
-  std::shared_ptr<LibraryGate::Ticket> open_;
+  std::shared_ptr<LibraryHold::PendingOpen> open_;
 };
 
 // A request that needs an initialised instance and resolves with a text. It

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "environment_state.h"
-#include "library_work.h"
 #include "monitor_library.h"
 #include "request_workers.h"
 #include "status_pass.h"
@@ -54,25 +53,21 @@ const Napi::CallbackInfo& SensorMonitor::constructCall(const Napi::CallbackInfo&
 }
 
 SensorMonitor::SensorMonitor(const Napi::CallbackInfo& info)
-    : ObjectWrap<SensorMonitor>(constructCall(info)), waiting_(info.Env(), user_->inited) {}
-
-// An init asked for later than this would be overridden as by a deInit,
-// though none can be queued for an instance that is going.
-SensorMonitor::~SensorMonitor() {
-  user_->deInit();
-  if (mayHoldShare_) MonitorLibrary::process().dropShare(*user_);
-}
+    : ObjectWrap<SensorMonitor>(constructCall(info)),
+      hold_(EnvironmentState::of(info.Env()).stopSignal()),
+      waiting_(info.Env(), hold_.initedFlag()) {}
 
 // ---- requests --------------------------------------------------------------
 
-std::optional<std::string> SensorMonitor::statusPass(const std::function<bool()>& mayGoOn,
+std::optional<std::string> SensorMonitor::statusPass(CallsInside& calls,
+                                                    const std::function<bool()>& mayGoOn,
                                                     const std::function<void()>& progress) {
   return runStatusPass(MonitorLibrary::process(), excludedDevices, devicesScreened, mayGoOn,
-                       progress);
+                       progress, &calls);
 }
 
 void SensorMonitor::WaitForInit(std::unique_ptr<WaitingRequest> request) {
-  waiting_.WaitForInit(std::move(request));
+  waiting_.startOrHold(std::move(request));
 }
 
 void SensorMonitor::resumeWaiting() {
@@ -95,11 +90,10 @@ Napi::Value SensorMonitor::Init(const Napi::CallbackInfo& info) {
   // Checked here rather than left to the host's conversion, which some hosts
   // apply to any value.
   if (!info[0].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
-  user_->openFlags.store(info[0].As<Napi::Number>().Uint32Value());
+  openFlags = info[0].As<Napi::Number>().Uint32Value();
   auto worker = std::make_unique<InitWorker>(info.Env(), this);
   Napi::Promise promise = worker->promise();
-  InitWorker::start(std::move(worker));
-  mayHoldShare_ = true;
+  InitWorker::start(std::move(worker), openFlags);
   return promise;
 }
 
@@ -128,21 +122,8 @@ Napi::Value SensorMonitor::Spec(const Napi::CallbackInfo& info) {
 // library (at most one device of each running pass) are done. A pass of this
 // instance sees the cleared flag at its next device and goes back to wait.
 Napi::Value SensorMonitor::DeInit(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  Napi::Boolean result = Napi::Boolean::New(env, true);
-  user_->deInit();
-  if (!mayHoldShare_) return result;
-  MonitorLibrary& library = MonitorLibrary::process();
-  std::shared_ptr<MonitorLibrary::Ticket> release = library.queueRelease(user_);
-  try {
-    queueLibraryWork(env);
-  } catch (...) {
-    // The share stays held, for a later deInit to give up.
-    library.withdraw(*release);
-    throw;
-  }
-  mayHoldShare_ = false;
-  return result;
+  hold_.release(info.Env());
+  return Napi::Boolean::New(info.Env(), true);
 }
 
 Napi::Value SensorMonitor::SetStatusFilter(const Napi::CallbackInfo& info) {

@@ -11,7 +11,7 @@
 #include <napi.h>
 
 #include "excluded_devices.h"
-#include "library_user.h"
+#include "library_hold.h"
 #include "wait_list.h"
 
 namespace senscope {
@@ -30,21 +30,24 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   // reference to the constructor, deleted at its teardown.
   static void Export(Napi::Env env, Napi::Object exports);
 
+  static constexpr std::uint32_t kDefaultOpenFlags = 0x80040;
+
+  // Its hold of the library gives up the instance's share without closing.
   explicit SensorMonitor(const Napi::CallbackInfo& info);
-  // Gives up the instance's share of the library without closing it.
-  ~SensorMonitor() override;
 
   // Used by the request workers, on pool threads unless noted.
-  bool initialised() const { return user_->inited.load(std::memory_order_acquire); }
-  // The instance's side of the library's open state, for the init request.
-  const std::shared_ptr<LibraryUser>& libraryUser() const { return user_; }
+  bool initialised() const { return hold_.inited(); }
+  // The instance's hold of the library, for the init request (JavaScript
+  // thread).
+  LibraryHold& libraryHold() { return hold_; }
   // One status pass; nothing when mayGoOn said no at a device boundary.
-  // `progress` is called every few readings.
-  std::optional<std::string> statusPass(const std::function<bool()>& mayGoOn,
+  // `progress` is called every few readings; `calls` counts the pass's
+  // sections as its environment's calls inside the library.
+  std::optional<std::string> statusPass(CallsInside& calls, const std::function<bool()>& mayGoOn,
                                         const std::function<void()>& progress);
-  // JavaScript thread: takes the request over; queues it now if the instance
-  // is initialised, otherwise holds it, without a pool thread, until an init
-  // succeeds.
+  // JavaScript thread: takes the request over and waits for the instance to
+  // be initialised: queues it now if it is, otherwise holds it, without a
+  // pool thread, until an init succeeds.
   void WaitForInit(std::unique_ptr<WaitingRequest> request);
   // JavaScript thread, after an init completed with the instance
   // initialised: queues every held request.
@@ -86,15 +89,12 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
   ExcludedDevices excludedDevices;
   std::atomic<bool> devicesScreened{false};
   std::uint32_t maxSensorTimeout = kDefaultMaxSensorTimeout;
+  // The flags of the latest init() call; each open uses its own call's.
+  std::uint32_t openFlags = kDefaultOpenFlags;
 
-  // `openFlags` and `inited`, shared with the opens and closes the instance
-  // has queued.
-  std::shared_ptr<LibraryUser> user_ = std::make_shared<LibraryUser>();
-  // JavaScript thread: whether an init has been asked for since the last
-  // deInit, so that the instance may hold a share of the library that a
-  // deInit or the destructor must give up.
-  bool mayHoldShare_ = false;
-
+  // `inited` and the instance's share of the library, shared with the opens
+  // and closes it has queued. Made before the list, which reads `inited`.
+  LibraryHold hold_;
   WaitList waiting_;
 };
 

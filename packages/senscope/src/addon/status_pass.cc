@@ -81,10 +81,11 @@ std::optional<std::string> runStatusPass(MonitorLibrary& library,
                                          ExcludedDevices& excludedDevices,
                                          std::atomic<bool>& devicesScreened,
                                          const std::function<bool()>& mayGoOn,
-                                         const std::function<void()>& progress) {
+                                         const std::function<void()>& progress,
+                                         CallsInside* calls) {
   std::int32_t count = 0;
   {
-    const MonitorLibrary::Section section(library);
+    const MonitorLibrary::Section section(library, calls);
     if (!mayGoOn()) return std::nullopt;
     count = section.deviceCount();
   }
@@ -92,7 +93,7 @@ std::optional<std::string> runStatusPass(MonitorLibrary& library,
   for (std::int32_t device = 0; device < count; ++device) {
     if (excludedDevices.contains(device)) continue;
 
-    const MonitorLibrary::Section section(library);
+    const MonitorLibrary::Section section(library, calls);
     if (!mayGoOn()) return std::nullopt;
     Guarded<std::array<char, kDeviceNameBytes>> guarded;
     std::array<char, kDeviceNameBytes>& area = guarded.area;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "calls_inside.h"
 #include "excluded_devices.h"
 
 namespace senscope {
@@ -22,11 +23,13 @@ class MonitorLibrary;
 // When it says no, the pass stops before any call of that section and
 // returns nothing; devices it excluded stay excluded. `progress` is called
 // after every few reading indices of a device, so that a caller can keep
-// watch while a long device is read.
+// watch while a long device is read. `calls`, when given, counts each section
+// as a call of the caller's environment inside the library.
 std::optional<std::string> runStatusPass(MonitorLibrary& library,
                                          ExcludedDevices& excludedDevices,
                                          std::atomic<bool>& devicesScreened,
                                          const std::function<bool()>& mayGoOn,
-                                         const std::function<void()>& progress);
+                                         const std::function<void()>& progress,
+                                         CallsInside* calls = nullptr);
 
 }  // namespace senscope

@@ -11,6 +11,9 @@ namespace {
 // How often running passes have the environment's thread look at most.
 constexpr std::int64_t kLookIntervalMicros = 20000;
 
+// How long the exit waits at most for a library call that hangs.
+constexpr std::chrono::milliseconds kExitWaitLimit{1000};
+
 std::int64_t nowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -118,11 +121,34 @@ void StopSignal::listenForProcessExit(Napi::Env env) {
   clearPendingException(env);
 }
 
-napi_value StopSignal::onProcessExit(napi_env env, napi_callback_info info) {
-  void* signal = nullptr;
-  if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &signal) == napi_ok && signal != nullptr) {
-    static_cast<StopSignal*>(signal)->stop();
+// Whether `process._exiting` says the process is really exiting: true, or
+// a host that has no such boolean. False only for an 'exit' event that a
+// script emitted itself.
+static bool processIsExiting(napi_env env) {
+  napi_value global = nullptr;
+  napi_value process = nullptr;
+  napi_value exiting = nullptr;
+  napi_valuetype type = napi_undefined;
+  bool value = true;
+  if (napi_get_global(env, &global) == napi_ok &&
+      napi_get_named_property(env, global, "process", &process) == napi_ok &&
+      napi_get_named_property(env, process, "_exiting", &exiting) == napi_ok &&
+      napi_typeof(env, exiting, &type) == napi_ok && type == napi_boolean) {
+    napi_get_value_bool(env, exiting, &value);
   }
+  clearPendingException(env);
+  return value;
+}
+
+napi_value StopSignal::onProcessExit(napi_env env, napi_callback_info info) {
+  void* data = nullptr;
+  if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) != napi_ok || data == nullptr) {
+    return nullptr;
+  }
+  if (!processIsExiting(env)) return nullptr;
+  auto* signal = static_cast<StopSignal*>(data);
+  signal->stop();
+  signal->callsInside_.waitUntilNone(kExitWaitLimit);
   return nullptr;
 }
 

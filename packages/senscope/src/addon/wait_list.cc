@@ -14,7 +14,7 @@ WaitList::~WaitList() {
   watchTeardown(false);
 }
 
-void WaitList::WaitForInit(std::unique_ptr<WaitingRequest> request) {
+void WaitList::startOrHold(std::unique_ptr<WaitingRequest> request) {
   if (inited_.load(std::memory_order_acquire)) {
     WaitingRequest::start(std::move(request));
     return;

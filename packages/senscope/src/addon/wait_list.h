@@ -29,7 +29,7 @@ class WaitList {
   // Takes the request over. When the instance is initialised it is queued at
   // once and the host owns it until it completes; otherwise it is held until
   // resume(). If it can be neither, it is freed and the error thrown.
-  void WaitForInit(std::unique_ptr<WaitingRequest> request);
+  void startOrHold(std::unique_ptr<WaitingRequest> request);
   // After an init succeeded: queues every held request, in the order they
   // came. One the host refuses (its environment is going away) is freed.
   void resume();

@@ -21,7 +21,7 @@ struct SensorMonitorInspector {
     Napi::Env env = info.Env();
     SensorMonitor* monitor = SensorMonitor::Unwrap(info[0].As<Napi::Object>());
     Napi::Object state = Napi::Object::New(env);
-    state.Set("openFlags", monitor->user_->openFlags.load());
+    state.Set("openFlags", monitor->openFlags);
     Napi::Array filters = Napi::Array::New(env);
     for (const std::string& filter : monitor->statusFilters) {
       filters.Set(filters.Length(), Napi::String::New(env, filter));
@@ -36,7 +36,7 @@ struct SensorMonitorInspector {
     }
     state.Set("excludedDevices", excluded);
     state.Set("devicesScreened", monitor->devicesScreened.load());
-    state.Set("inited", monitor->user_->inited.load());
+    state.Set("inited", monitor->initialised());
     state.Set("waiting", static_cast<double>(monitor->waiting_.size()));
     return state;
   }

@@ -1,4 +1,4 @@
-#include "library_work.h"
+#include "library_jobs.h"
 
 #include <memory>
 
@@ -20,9 +20,9 @@ void release(napi_env env, napi_status, void* item) {
 
 }  // namespace
 
-void queueLibraryWork(Napi::Env env) {
+void queueLibraryJobs(Napi::Env env) {
   napi_value name = nullptr;
-  NAPI_THROW_IF_FAILED_VOID(env, napi_create_string_latin1(env, "LibraryClose", NAPI_AUTO_LENGTH, &name));
+  NAPI_THROW_IF_FAILED_VOID(env, napi_create_string_latin1(env, "LibraryJobs", NAPI_AUTO_LENGTH, &name));
   auto work = std::make_unique<napi_async_work>(nullptr);
   NAPI_THROW_IF_FAILED_VOID(env, napi_create_async_work(env, nullptr, name, runQueued, release,
                                                         work.get(), work.get()));
