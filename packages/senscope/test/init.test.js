@@ -244,12 +244,41 @@ test('opens and closes reach the library in call order', async (t) => {
         const first = instance.init(1);
         instance.deInit();
         const last = instance.init(2);
-        await Promise.all([first, last]);
-        ends.add(JSON.stringify({ inited: instance.isInited(), open: stub.journal().open, status: await instance.status() }));
+        const answers = await Promise.all([first, last]);
+        ends.add(JSON.stringify({ answers, inited: instance.isInited(), open: stub.journal().open, status: await instance.status() }));
       }
       return [...ends].map((end) => JSON.parse(end));
     }, { args: { device: DEVICES[0] }, env: { UV_THREADPOOL_SIZE: '4' } });
-    assert.deepEqual(outcome, [{ inited: true, open: true, status: '{"A":{"T":1.5}}' }]);
+    // The first init is overridden by the deInit: false every time.
+    assert.deepEqual(outcome, [{ answers: [false, true], inited: true, open: true, status: '{"A":{"T":1.5}}' }]);
+  });
+
+  await t.test('each open uses the flags of its own call', async () => {
+    const cases = [
+      { calls: 'a.init(1); b.init(2); a.init(3)', opens: [1, 2, 3], answers: [true, true, true] },
+      { calls: 'a.init(1); a.init(2)', opens: [1, 2], answers: [true, true] },
+      { calls: 'a.init(1); a.init(2); b.init(3); a.init(4)', opens: [1, 2, 3, 4], answers: [true, true, true, true] },
+    ];
+    const outcome = await inChild(async ({ senscope, stub }, { cases }) => {
+      stub.configure({});
+      const seen = [];
+      for (const { calls } of cases) {
+        const ends = new Set();
+        for (let round = 0; round < 30; round += 1) {
+          const a = new senscope();
+          const b = new senscope();
+          stub.reset();
+          const answers = await Promise.all(new Function('a', 'b', `return [${calls.replaceAll(';', ',')}];`)(a, b));
+          const opens = stub.calls().filter((call) => call[0] === 'OpenMonitor').map((call) => call[1]);
+          ends.add(JSON.stringify({ opens, answers }));
+          a.deInit();
+          b.deInit();
+        }
+        seen.push([...ends].map((end) => JSON.parse(end)));
+      }
+      return seen;
+    }, { args: { cases }, env: { UV_THREADPOOL_SIZE: '4' } });
+    assert.deepEqual(outcome, cases.map(({ opens, answers }) => [{ opens, answers }]));
   });
 
   await t.test('init then deInit in one tick ends closed, on a new or an initialised instance', async () => {

@@ -370,3 +370,103 @@ test('process.exit() with a backlog ends within a device of the running passes',
   // About 0.3 s here; the bound leaves room for slow machines and sanitizers.
   assert.ok(outcome.goneMs < 3000, `the process took ${outcome.goneMs} ms to end`);
 });
+
+// The Worker's init(5) is queued behind the main thread's slow pass on a pool
+// of one, and the Worker exits before the gate is free: whichever thread then
+// runs that open, it makes no library call, and the main instance keeps the
+// library as its own init left it.
+test('an open queued by a Worker that exited makes no library call',
+  skipIn({ bun: reasons.poolSizeIgnored, deno: reasons.poolSizeIgnored }), async () => {
+  const outcome = await inChild(async ({ senscope, stub, until }, { device }) => {
+    const { Worker } = require('worker_threads');
+    stub.configure({ devices: [{ ...device, readings: [{ ...device.readings[0], delayMicros: 400000 }] }] });
+    const main = new senscope();
+    await main.init(1);
+    stub.reset();
+    const pass = main.status();
+    await until(() => stub.journal().inside === 1);
+    const worker = new Worker(`
+      const { senscope } = require(require('worker_threads').workerData);
+      new senscope().init(5);
+      process.exit(0);
+    `, { eval: true, workerData: process.env.SENSCOPE_PACKAGE });
+    const code = await new Promise((resolve) => worker.on('exit', resolve));
+    const status = await pass;
+    const later = await main.status();
+    return { code, status, later, inited: main.isInited(), calls: stub.calls().map((call) => call.join(' ')), open: stub.journal().open };
+  }, { args: { device: DEVICES[0] }, env: { SENSCOPE_PACKAGE: require.resolve('..'), UV_THREADPOOL_SIZE: '1' } });
+  assert.deepEqual(outcome, {
+    code: 0,
+    status: '{"A":{"T":1.5}}',
+    later: '{"A":{"T":1.5}}',
+    inited: true,
+    calls: ['GetDeviceCount', 'RefreshDevice 0', 'GetDeviceName 0 256', 'GetDeviceCount', 'RefreshDevice 0', 'GetDeviceName 0 256'],
+    open: true,
+  });
+});
+
+// Test runners and signal-handling libraries emit 'exit' themselves.
+test("an 'exit' event emitted while the process goes on stops no request", async () => {
+  const outcome = await inChild(async ({ senscope, stub, settledWithin }, { device }) => {
+    stub.configure({ devices: [device], details: { text: 'details' } });
+    const instance = new senscope();
+    await instance.init(1);
+    process.emit('exit', 0);
+    const settled = await Promise.all([
+      settledWithin(instance.status(), 5000),
+      settledWithin(instance.details(), 5000),
+      settledWithin(instance.init(2), 5000),
+    ]);
+    return { settled, later: await settledWithin(instance.status(), 5000) };
+  }, { args: { device: DEVICES[0] } });
+  assert.deepEqual(outcome, {
+    settled: [{ value: '{"A":{"T":1.5}}' }, { value: 'details' }, { value: true }],
+    later: { value: '{"A":{"T":1.5}}' },
+  });
+});
+
+// Some hosts end the process without waiting for pool work: the exit waits
+// until no call of the environment is inside the library, so the library's
+// static objects are not destroyed under a pool thread.
+test('process.exit() while eight instances poll ends the process cleanly', async () => {
+  const source = `
+    const { senscope } = require(process.env.SENSCOPE_PACKAGE);
+    const { loadScripted } = require(${JSON.stringify(require.resolve('./support/scripted'))});
+    loadScripted().configure({ devices: ['A', 'B', 'C'].map((name) => ({ name, readings: [{ kind: 1, index: 0, value: 1, label: 'T', delayMicros: 200 }] })) });
+    for (let i = 0; i < 8; i += 1) {
+      const instance = new senscope();
+      instance.init(0).then(() => {
+        const poll = () => instance.status().then(poll, poll);
+        poll();
+        poll();
+      });
+    }
+    setTimeout(() => process.exit(0), 200);
+  `;
+  const runs = await Promise.all([0, 1, 2].map(() => runProgram(source)));
+  assert.deepEqual(runs, [0, 1, 2].map(() => ({ code: 0, signal: null })));
+});
+
+function runProgram(source) {
+  const { spawn } = require('child_process');
+  const fs = require('fs');
+  const os = require('os');
+  const path = require('path');
+  const { variantDir } = require('./support/paths');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-exit-'));
+  const script = path.join(scratch, 'exit.js');
+  fs.writeFileSync(script, source);
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [script], {
+      cwd: variantDir('full'),
+      env: { ...process.env, SENSCOPE_PACKAGE: require.resolve('..') },
+      stdio: 'ignore',
+    });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 60000);
+    child.on('close', (code, signal) => {
+      clearTimeout(timer);
+      fs.rmSync(scratch, { recursive: true, force: true });
+      resolve({ code, signal });
+    });
+  });
+}

@@ -1,7 +1,7 @@
 // Exports of the test build: the shipped class, plus hooks that let tests see
 // an instance's stored settings, drive a request whose work throws, throw
-// standard exceptions where the host calls in, and choose how requests run
-// again after waiting. The shipped addon never
+// standard exceptions where the host calls in, choose how requests run
+// again after waiting, and have the host refuse work. The shipped addon never
 // carries these.
 #include <memory>
 #include <new>
@@ -11,6 +11,7 @@
 
 #include "environment_state.h"
 #include "module_init.h"
+#include "refuse_queueing.h"
 #include "request_workers.h"
 #include "sensor_monitor.h"
 
@@ -100,6 +101,12 @@ Napi::Value rerunsCompletedWork(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), previous);
 }
 
+// refuseQueueing(count): the host refuses the next `count` work items.
+Napi::Value refuseQueueingExport(const Napi::CallbackInfo& info) {
+  refuseQueueing(static_cast<int>(info[0].As<Napi::Number>().Int32Value()));
+  return info.Env().Undefined();
+}
+
 }  // namespace
 
 Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
@@ -109,6 +116,7 @@ Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
   exports.Set("throwInMethod", Napi::Function::New(env, throwInMethod));
   exports.Set("throwInCompletion", Napi::Function::New(env, throwInCompletion));
   exports.Set("rerunsCompletedWork", Napi::Function::New(env, rerunsCompletedWork));
+  exports.Set("refuseQueueing", Napi::Function::New(env, refuseQueueingExport));
   return exports;
 }
 
