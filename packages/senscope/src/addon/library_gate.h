@@ -26,8 +26,9 @@ namespace senscope {
 // released. That is the thread whose leaving frees the gate, a thread about
 // to open a section, or one that calls runQueued or waitFor (the pool work
 // queued with each job, so that a job never stays queued on a free gate).
-// Jobs are thus run on pool threads only, never on the thread that queues
-// them.
+// Jobs thus run only on threads that use the gate, never on the thread that
+// queues them: in the addon, sections, runQueued and waitFor are used on
+// pool threads only, so jobs never run on a JavaScript thread.
 class LibraryGate {
  public:
   LibraryGate() = default;
