@@ -8,9 +8,9 @@
 #include <string>
 
 #include "entry_gate.h"
+#include "monitor_common/utf8_text.h"
 #include "monitor.h"
 #include "reading_record.h"
-#include "text.h"
 #include "windows_system.h"
 
 #define MONITOR_ENTRY extern "C"
@@ -19,6 +19,7 @@ namespace {
 
 using senscope::ReadingRecord;
 using namespace senscope::windows_monitor;
+using senscope::monitor_common::copyText;
 
 // Open and close replace the monitor while no other entry is inside it.
 EntryGate gate;

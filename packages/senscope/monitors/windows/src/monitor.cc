@@ -2,10 +2,9 @@
 
 #include <atomic>
 #include <set>
-#include <string_view>
 
-#include "reading_record.h"
-#include "text.h"
+#include "monitor_common/device_names.h"
+#include "monitor_common/utf8_text.h"
 
 namespace senscope::windows_monitor {
 
@@ -25,32 +24,15 @@ thread_local PassOfThread passOfThread;
 
 std::atomic<std::uint64_t> monitorIds{1};
 
-// A status pass reads devices with these names once and skips them after
-// that; none of ours is slow to read, so none may carry them.
-bool screenedByStatusPass(std::string_view name) {
-  for (std::string_view prefix : {"S.M.A.R.T.:", "Drive:", "Corsair Commander CORE"}) {
-    if (name.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
 // Gives each new device a name no other device in the list has; kept
 // devices keep theirs.
 void nameNewDevices(DeviceList& devices, const std::set<const Device*>& kept) {
-  std::set<std::string> taken;
+  monitor_common::DeviceNames names;
   for (const auto& device : devices) {
-    if (kept.count(device.get())) taken.insert(device->name());
+    if (kept.count(device.get())) names.keep(device->name());
   }
   for (const auto& device : devices) {
-    if (kept.count(device.get())) continue;
-    std::string base = validUtf8(device->name());
-    if (base.empty()) base = "Device";
-    if (screenedByStatusPass(base)) base = "Sensors " + base;
-    base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
-    std::string unique = base;
-    for (int n = 2; taken.count(unique); ++n) unique = base + " " + std::to_string(n);
-    taken.insert(unique);
-    device->rename(unique);
+    if (!kept.count(device.get())) device->rename(names.give(monitor_common::validUtf8WithoutZeros(device->name())));
   }
 }
 
@@ -152,7 +134,7 @@ std::string Monitor::composeDetails(const DeviceList& devices) const {
   const auto section = [&text](const char* title, const std::vector<std::string>& lines) {
     text += title;
     if (lines.empty()) text += "  none\n";
-    for (const std::string& line : lines) text += "  " + validUtf8(line) + "\n";
+    for (const std::string& line : lines) text += "  " + monitor_common::validUtf8WithoutZeros(line) + "\n";
   };
   section("Sources found:\n", found);
   section("Sources not found:\n", missing);

@@ -288,6 +288,17 @@ TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
   EXPECT_NE(monitor->details().find("\\Thermal Zone Information counters: 2 thermal zones"), std::string::npos);
 }
 
+TEST_F(MonitorTest, ZonesThatGiveOneLabelAreNumbered) {
+  // Three instances, one label: "\\_TZ.CPUZ", "_TZ.CPUZ" and "CPU\0Z" (its
+  // zero byte dropped) all give "CPUZ Temperature".
+  using namespace std::string_literals;
+  answers.thermalZones = {std::vector<ThermalZone>{{"\\_TZ.CPUZ", 323.15}, {"_TZ.CPUZ", 313.15}, {"CPU\0Z"s, 303.15}},
+                          {}};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Thermal Zones"),
+            (Readings{{"CPUZ Temperature", 50.0}, {"CPUZ Temperature 2", 40.0}, {"CPUZ Temperature 3", 30.0}}));
+}
+
 TEST_F(MonitorTest, MemoryInGigabytesOf2To30BytesAndPercent) {
   answers.memory.value = MemoryStatus{16ull << 30, 4ull << 30};
   auto monitor = open();
