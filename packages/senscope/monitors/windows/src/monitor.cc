@@ -38,7 +38,8 @@ void nameNewDevices(DeviceList& devices, const std::set<const Device*>& kept) {
 
 }  // namespace
 
-Monitor::Monitor(std::unique_ptr<SystemSource> system) : system_(std::move(system)), id_(monitorIds++) {
+Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate)
+    : system_(std::move(system)), id_(monitorIds++), gate_(gate) {
   facts_ = system_->facts();
   sources_.push_back(processorSource(*system_, facts_));
   sources_.push_back(memorySource(*system_));
@@ -80,6 +81,7 @@ int Monitor::beginPass() {
     const double now = system_->monotonicSeconds();
     if (now - lastScan_ >= kRescanSeconds || now < lastScan_) scan();
   }
+  if (wantsTrim()) trim();
   std::lock_guard<std::mutex> read(publishing_);
   const Listing& latest = *listings_.back();
   passOfThread = {id_, latest.generation, &latest};
@@ -103,14 +105,29 @@ Device* Monitor::device(int index) const {
 
 bool Monitor::wantsTrim() const {
   std::lock_guard<std::mutex> read(publishing_);
-  return listings_.size() > kKeptListings;
+  return listings_.size() > kKeptListings || !retired_.empty();
 }
 
 void Monitor::trim() {
+  std::deque<Retired> freed;  // destroyed once the lock is given back
   std::lock_guard<std::mutex> publish(publishing_);
-  while (listings_.size() > kKeptListings) listings_.pop_front();
-  oldestKept_.store(listings_.front()->generation, std::memory_order_release);
-  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
+  if (listings_.size() > kKeptListings) {
+    // Out of use from now on: a caller that comes in after this sees the
+    // new oldest generation. Those inside now came in during this period or
+    // before, and may still hold what goes.
+    oldestKept_.store(listings_[listings_.size() - kKeptListings]->generation);
+    sole_.store(nullptr);
+    const std::uint64_t period = gate_.period();
+    while (listings_.size() > kKeptListings) {
+      retired_.push_back({period, std::move(listings_.front())});
+      listings_.pop_front();
+    }
+  }
+  gate_.advance();
+  while (!retired_.empty() && gate_.left(retired_.front().period)) {
+    freed.push_back(std::move(retired_.front()));
+    retired_.pop_front();
+  }
 }
 
 std::string Monitor::details() const {
