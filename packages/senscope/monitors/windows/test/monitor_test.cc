@@ -12,6 +12,7 @@
 #include <thread>
 #include <variant>
 
+#include "entry_gate.h"
 #include "monitor.h"
 #include "power_status.h"
 #include "recorded_system.h"
