@@ -8,29 +8,11 @@
 #include "monitor_library.h"
 #include "reading_record.h"
 #include "status_document.h"
+#include "status_pass_rules.h"
 
 namespace senscope {
 
 namespace {
-
-// Devices whose names begin with one of these are read once, then skipped.
-bool marksExclusion(std::string_view name) {
-  constexpr std::array<std::string_view, 3> prefixes{"S.M.A.R.T.:", "Drive:",
-                                                     "Corsair Commander CORE"};
-  for (std::string_view prefix : prefixes) {
-    if (name.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
-// A fan reading: its key gets the "Fan " prefix and it ends its index.
-bool namesFan(std::string_view label) {
-  constexpr std::array<std::string_view, 4> words{"CPU", "Pump", "System", "Chassis"};
-  for (std::string_view word : words) {
-    if (label.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
 
 bool isYesNoUnit(const ReadingRecord& record) {
   return std::memcmp(record.unit, "Yes/No", kUnitComparedBytes) == 0;
@@ -57,8 +39,9 @@ DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t d
     for (std::int32_t kind = kFirstReadingKind; kind <= kLastReadingKind; ++kind) {
       if (library.reading(kind, device, index, &record) == 0 || record.valid == 0) continue;
       const std::string label = textInArea(record.label, kLabelBytes);
-      if (kind == kFanReadingKind && namesFan(label)) {
-        readings.enterNumber("Fan " + label, record.value);
+      // A fan reading named by a fan word: keyed "Fan <label>", and it ends its index.
+      if (kind == kFanReadingKind && status_rules::fanGetsPrefix(label)) {
+        readings.enterNumber(status_rules::documentKey(kind, label), record.value);
         break;  // the rest of this index's kinds are not asked for
       }
       if (kind == kFlagReadingKind) {
@@ -101,7 +84,8 @@ std::optional<std::string> runStatusPass(MonitorLibrary& library,
     section.deviceName(device, area.data(), static_cast<std::int32_t>(area.size()));
     const std::string name = textInArea(area.data(), area.size());
 
-    if (!devicesScreened.load() && marksExclusion(name)) excludedDevices.add(device);
+    // Devices with a screened name are read once, then skipped.
+    if (!devicesScreened.load() && status_rules::screenedOut(name)) excludedDevices.add(device);
 
     document.enterDevice(name, readDevice(section, device, progress));
   }

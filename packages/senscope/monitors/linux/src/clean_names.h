@@ -7,11 +7,6 @@
 
 namespace senscope::linux_monitor {
 
-// The text without its invalid UTF-8 sequences (overlong forms, surrogates
-// and code points past U+10FFFF included), as the status document would
-// drop them.
-std::string validUtf8(std::string_view text);
-
 // A name or label: valid UTF-8, each run of control bytes (zero bytes
 // included) and blanks one space, none at either end.
 std::string cleanName(std::string_view text);

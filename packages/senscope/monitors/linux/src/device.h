@@ -7,48 +7,35 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "monitor_common/device.h"
 #include "reading_kinds.h"
 #include "reading_record.h"
 
 namespace senscope::linux_monitor {
 
-using Values = std::vector<std::optional<double>>;
+using monitor_common::Values;
 
-class Device {
+class Device : public monitor_common::Device {
  public:
-  explicit Device(std::string name) : name_(std::move(name)) {}
-  virtual ~Device() = default;
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
+  using monitor_common::Device::Device;
 
-  const std::string& name() const { return name_; }
-  void rename(std::string name) { name_ = std::move(name); }
-  std::size_t readingCount() const { return readings_.size(); }
-  // The kinds and labels of the readings, one a line.
-  std::string layout() const;
-
-  // Reads the device's sources once and publishes what they gave.
+  // Reads the device's sources once and publishes what they gave: a reading
+  // its sources gave no value has none until a refresh gives it one.
   void refresh();
-  // Fills the record and answers true when the reading at index has this
-  // kind and its last refresh gave it a value.
-  bool reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const;
 
   // False when no device ever made in this process has a reading of this
   // kind at this index or past it: most of a pass's reading calls, answered
   // without looking for the device.
-  // Set by a refresh that found no value at all where the one before found
-  // some (a device that left, most likely): the rescan thread then takes its
-  // census at once instead of at its next round.
-  static std::atomic<bool>& rescanWanted() { return rescanWanted_; }
-
   static bool anyMayHave(std::int32_t kind, std::int32_t index) {
     if (kind < 1 || kind > kOther) return false;
     return index < readingBounds_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
   }
+  // Set by a refresh that found no value at all where the one before found
+  // some (a device that left, most likely): the rescan thread then takes its
+  // census at once instead of at its next round.
+  static std::atomic<bool>& rescanWanted() { return rescanWanted_; }
 
  protected:
   // Adds a reading and answers its index, or nothing once the device holds
@@ -62,25 +49,14 @@ class Device {
   virtual void sample(Values& values) = 0;
 
  private:
-  struct Reading {
-    Kind kind;
-    std::string label;
-    const char* unit;
-  };
-
   // By kind: one past the highest index of a reading of that kind, over
   // every device made; only ever raised.
   static std::array<std::atomic<std::int32_t>, kOther + 1> readingBounds_;
   static std::atomic<bool> rescanWanted_;
 
-  std::string name_;
-  std::vector<Reading> readings_;
-  std::set<std::string> keys_;  // the document keys of readings_
   std::mutex refreshing_;
   Values sampled_;          // guarded by refreshing_
   bool hadValues_ = false;  // guarded by refreshing_
-  mutable std::mutex publishing_;
-  Values published_;
 };
 
 }  // namespace senscope::linux_monitor

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "clock.h"
+#include "monitor_common/utf8_text.h"
 #include "open_monitor.h"
 #include "per_thread.h"
 #include "pass_sources.h"
@@ -30,6 +31,7 @@ namespace {
 
 using senscope::ReadingRecord;
 using namespace senscope::linux_monitor;
+using senscope::monitor_common::copyText;
 
 // Open and close replace the state while no other entry is inside it. The
 // state is never destroyed at process exit: pool threads may still be inside
@@ -79,12 +81,6 @@ const Device* deviceOfThisPassUnlocked(std::int32_t index) {
 // Forgets this thread's list, if it has one.
 void dropThisThreadsList() {
   if (PassList* list = passLists.find()) *list = {};
-}
-
-void copyText(char* area, std::size_t size, std::string_view text) {
-  const std::string_view clipped = clipUtf8(text, size - 1);
-  std::memcpy(area, clipped.data(), clipped.size());
-  area[clipped.size()] = '\0';
 }
 
 }  // namespace

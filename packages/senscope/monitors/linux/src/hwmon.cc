@@ -7,7 +7,9 @@
 #include "clean_names.h"
 #include "file_readings.h"
 #include "hwmon_files.h"
+#include "monitor_common/utf8_text.h"
 #include "sources.h"
+#include "status_pass_rules.h"
 #include "text_parsing.h"
 
 namespace senscope::linux_monitor {
@@ -29,7 +31,7 @@ std::string fanLabel(std::string label) {
       label.resize(at - 1);
     }
   }
-  if (fanGetsPrefix(label)) return label;
+  if (status_rules::fanGetsPrefix(label)) return label;
   return label + " Fan";
 }
 
@@ -38,7 +40,7 @@ std::string fanLabel(std::string label) {
 constexpr std::size_t kGivenLabelBytes = 80;
 
 std::string channelLabel(const ChannelType& type, int number, const std::optional<std::string>& file) {
-  const std::string given(file ? clipUtf8(cleanName(*file), kGivenLabelBytes) : "");
+  const std::string given(file ? monitor_common::clipUtf8(cleanName(*file), kGivenLabelBytes) : "");
   if (given.empty()) return std::string(type.quantity) + " " + std::to_string(number);
   if (type.kind == kFan) return fanLabel(given);
   return given + " " + type.quantity;
@@ -126,7 +128,7 @@ FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
     const std::string label = channelLabel(type, channel.second, scan.texts.line(stem + "_label"));
     device.addNumber(type.kind, label, type.unit, stem + "_" + value, type.divisor);
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
-    const std::string flagBase = type.kind == kFan && fanGetsPrefix(label) ? "Fan " + label : label;
+    const std::string flagBase = status_rules::documentKey(type.kind, label);
     for (const std::string& suffix : suffixes) {
       if (isFlagSuffix(suffix)) device.addFlag(flagBase + " " + flagWords(suffix), stem + "_" + suffix);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // The reading kinds this library reports, and the units it gives them.
 #include <cstdint>
-#include <string_view>
 
 namespace senscope::linux_monitor {
 
@@ -17,14 +16,5 @@ enum Kind : std::int32_t {
 };
 
 inline constexpr const char* kYesNo = "Yes/No";
-
-// A status pass names a fan "Fan <label>" when its label holds one of these
-// words, and then asks no further kind at that reading's index.
-inline bool fanGetsPrefix(std::string_view label) {
-  for (std::string_view word : {"CPU", "Pump", "System", "Chassis"}) {
-    if (label.find(word) != std::string_view::npos) return true;
-  }
-  return false;
-}
 
 }  // namespace senscope::linux_monitor

@@ -1,43 +1,12 @@
 #include "registry.h"
 
-#include <string_view>
-
 #include "clean_names.h"
-#include "reading_record.h"
-#include "text_parsing.h"
 
 namespace senscope::linux_monitor {
 
-namespace {
-
-// A status pass reads devices with these names once and skips them after
-// that; none of ours is slow to read, so none may carry them.
-bool screenedByStatusPass(std::string_view name) {
-  for (std::string_view prefix : {"S.M.A.R.T.:", "Drive:", "Corsair Commander CORE"}) {
-    if (name.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void Registry::add(std::unique_ptr<Device> device) {
   if (!device || device->readingCount() == 0) return;
-  std::string base = cleanName(device->name());
-  if (base.empty()) base = "Device";
-  if (screenedByStatusPass(base)) base = "Sensors " + base;
-  // Unique as the status pass reads them: within its name area, with room for a number.
-  base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
-  std::string unique = base;
-  if (names_.count(unique)) {
-    // Twins of one name count on from the last number given, so n of them
-    // cost n look-ups, not n squared.
-    int& next = nextNumber_.try_emplace(base, 2).first->second;
-    do unique = base + " " + std::to_string(next++);
-    while (names_.count(unique));
-  }
-  names_.insert(unique);
-  device->rename(unique);
+  device->rename(names_.give(cleanName(device->name())));
   devices_.push_back(std::move(device));
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // The devices one scan found, in the order the sources found them, and what
 // the details text says about the machine and the sources.
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "device.h"
+#include "monitor_common/device_names.h"
 
 namespace senscope::linux_monitor {
 
@@ -32,8 +31,7 @@ class Registry {
 
  private:
   std::vector<std::unique_ptr<Device>> devices_;
-  std::set<std::string> names_;
-  std::map<std::string, int> nextNumber_;  // by base name: the number its next twin tries first
+  monitor_common::DeviceNames names_;
   std::vector<std::string> facts_;
   std::vector<std::string> found_;
   std::vector<std::string> missing_;

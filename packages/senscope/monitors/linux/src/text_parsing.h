@@ -25,7 +25,4 @@ std::optional<int> numberAfter(std::string_view text, std::string_view prefix);
 // True when text ends with `end`: "temp1_input" with "_input".
 bool endsWith(std::string_view text, std::string_view end);
 
-// Cuts text to at most limit bytes without splitting a UTF-8 sequence.
-std::string_view clipUtf8(std::string_view text, std::size_t limit);
-
 }  // namespace senscope::linux_monitor

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "counter_window.h"
+#include "monitor_common/utf8_text.h"
 #include "proc_parsers.h"
 #include "text_parsing.h"
 
@@ -37,6 +38,7 @@ TEST(Names, NaturalOrderAndNumberedPrefixes) {
 }
 
 TEST(Names, ClippingKeepsWholeUtf8Sequences) {
+  using monitor_common::clipUtf8;
   EXPECT_EQ(clipUtf8("a\xC2\xB0" "C", 2), "a");
   EXPECT_EQ(clipUtf8("a\xC2\xB0" "C", 3), "a\xC2\xB0");
   EXPECT_EQ(clipUtf8("\xE2\x82\xAC", 2), "");

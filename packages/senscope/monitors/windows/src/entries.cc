@@ -8,9 +8,9 @@
 #include <string>
 
 #include "entry_gate.h"
+#include "monitor_common/utf8_text.h"
 #include "monitor.h"
 #include "reading_record.h"
-#include "text.h"
 #include "windows_system.h"
 
 #define MONITOR_ENTRY extern "C"
@@ -19,6 +19,7 @@ namespace {
 
 using senscope::ReadingRecord;
 using namespace senscope::windows_monitor;
+using senscope::monitor_common::copyText;
 
 // Open and close replace the monitor while no other entry is inside it.
 EntryGate gate;
@@ -31,7 +32,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
     EntryGate::Alone alone(gate);
     monitor.reset();
-    monitor = std::make_unique<Monitor>(makeWindowsSystem());
+    monitor = std::make_unique<Monitor>(makeWindowsSystem(), gate);
     return 0;
   } catch (...) {
     return 2;
@@ -60,20 +61,8 @@ MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
 
 MONITOR_ENTRY std::int32_t ordinal_397() {
   try {
-    std::int32_t count = 0;
-    bool trim = false;
-    {
-      EntryGate::Inside inside(gate);
-      if (!monitor) return 0;
-      count = monitor->beginPass();
-      trim = monitor->wantsTrim();
-    }
-    if (trim) {
-      // Old device lists go while no other call is inside.
-      EntryGate::Alone alone(gate);
-      if (monitor) monitor->trim();
-    }
-    return count;
+    EntryGate::Inside inside(gate);
+    return monitor ? monitor->beginPass() : 0;
   } catch (...) {
     return 0;
   }

@@ -2,10 +2,9 @@
 
 #include <atomic>
 #include <set>
-#include <string_view>
 
-#include "reading_record.h"
-#include "text.h"
+#include "monitor_common/device_names.h"
+#include "monitor_common/utf8_text.h"
 
 namespace senscope::windows_monitor {
 
@@ -25,38 +24,22 @@ thread_local PassOfThread passOfThread;
 
 std::atomic<std::uint64_t> monitorIds{1};
 
-// A status pass reads devices with these names once and skips them after
-// that; none of ours is slow to read, so none may carry them.
-bool screenedByStatusPass(std::string_view name) {
-  for (std::string_view prefix : {"S.M.A.R.T.:", "Drive:", "Corsair Commander CORE"}) {
-    if (name.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
 // Gives each new device a name no other device in the list has; kept
 // devices keep theirs.
 void nameNewDevices(DeviceList& devices, const std::set<const Device*>& kept) {
-  std::set<std::string> taken;
+  monitor_common::DeviceNames names;
   for (const auto& device : devices) {
-    if (kept.count(device.get())) taken.insert(device->name());
+    if (kept.count(device.get())) names.keep(device->name());
   }
   for (const auto& device : devices) {
-    if (kept.count(device.get())) continue;
-    std::string base = validUtf8(device->name());
-    if (base.empty()) base = "Device";
-    if (screenedByStatusPass(base)) base = "Sensors " + base;
-    base = std::string(clipUtf8(base, senscope::kDeviceNameBytes - 16));
-    std::string unique = base;
-    for (int n = 2; taken.count(unique); ++n) unique = base + " " + std::to_string(n);
-    taken.insert(unique);
-    device->rename(unique);
+    if (!kept.count(device.get())) device->rename(names.give(monitor_common::validUtf8WithoutZeros(device->name())));
   }
 }
 
 }  // namespace
 
-Monitor::Monitor(std::unique_ptr<SystemSource> system) : system_(std::move(system)), id_(monitorIds++) {
+Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate)
+    : system_(std::move(system)), id_(monitorIds++), gate_(gate) {
   facts_ = system_->facts();
   sources_.push_back(processorSource(*system_, facts_));
   sources_.push_back(memorySource(*system_));
@@ -98,6 +81,7 @@ int Monitor::beginPass() {
     const double now = system_->monotonicSeconds();
     if (now - lastScan_ >= kRescanSeconds || now < lastScan_) scan();
   }
+  if (wantsTrim()) trim();
   std::lock_guard<std::mutex> read(publishing_);
   const Listing& latest = *listings_.back();
   passOfThread = {id_, latest.generation, &latest};
@@ -121,14 +105,29 @@ Device* Monitor::device(int index) const {
 
 bool Monitor::wantsTrim() const {
   std::lock_guard<std::mutex> read(publishing_);
-  return listings_.size() > kKeptListings;
+  return listings_.size() > kKeptListings || !retired_.empty();
 }
 
 void Monitor::trim() {
+  std::deque<Retired> freed;  // destroyed once the lock is given back
   std::lock_guard<std::mutex> publish(publishing_);
-  while (listings_.size() > kKeptListings) listings_.pop_front();
-  oldestKept_.store(listings_.front()->generation, std::memory_order_release);
-  sole_.store(listings_.size() == 1 ? listings_.front().get() : nullptr, std::memory_order_release);
+  if (listings_.size() > kKeptListings) {
+    // Out of use from now on: a caller that comes in after this sees the
+    // new oldest generation. Those inside now came in during this period or
+    // before, and may still hold what goes.
+    oldestKept_.store(listings_[listings_.size() - kKeptListings]->generation);
+    sole_.store(nullptr);
+    const std::uint64_t period = gate_.period();
+    while (listings_.size() > kKeptListings) {
+      retired_.push_back({period, std::move(listings_.front())});
+      listings_.pop_front();
+    }
+  }
+  gate_.advance();
+  while (!retired_.empty() && gate_.left(retired_.front().period)) {
+    freed.push_back(std::move(retired_.front()));
+    retired_.pop_front();
+  }
 }
 
 std::string Monitor::details() const {
@@ -152,7 +151,7 @@ std::string Monitor::composeDetails(const DeviceList& devices) const {
   const auto section = [&text](const char* title, const std::vector<std::string>& lines) {
     text += title;
     if (lines.empty()) text += "  none\n";
-    for (const std::string& line : lines) text += "  " + validUtf8(line) + "\n";
+    for (const std::string& line : lines) text += "  " + monitor_common::validUtf8WithoutZeros(line) + "\n";
   };
   section("Sources found:\n", found);
   section("Sources not found:\n", missing);

@@ -9,9 +9,11 @@
 // still there keeps its object, name and windows.
 //
 // The 4,096 reading calls per device of a pass find their device through a
-// pointer the thread keeps, with no lock and no reference count: a list is
-// freed only by trim(), which the caller runs while no other call is inside
-// the monitor, and a thread checks its list's generation before using it.
+// pointer the thread keeps, with no lock and no reference count: a thread
+// checks its list's generation before using it, and a list a trim takes out
+// of use is freed only once every caller of the entry gate that might have
+// seen it has left. A trim waits for no one: while a slow refresh is inside,
+// the lists it might hold are kept, and other passes go on.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_gate.h"
 #include "sources.h"
 #include "system_source.h"
 
@@ -29,30 +32,36 @@ inline constexpr double kRescanSeconds = 1.0;
 
 class Monitor {
  public:
-  explicit Monitor(std::unique_ptr<SystemSource> system);
+  // `gate` is the one every call into the monitor comes through.
+  Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate);
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
   // GetDeviceCount: rescans when due; the list this thread sees from now on.
+  // Takes lists beyond the latest few out of use, and frees those that no
+  // caller can still hold.
   int beginPass();
   // The device at index in this thread's list (the latest list on a thread
   // whose list is gone or that began no pass); null when there is none.
-  // Valid until the next trim().
+  // Valid while the calling thread stays inside the gate.
   Device* device(int index) const;
   std::string details() const;
 
-  // Whether lists are kept that trim() would free.
+  // Whether lists are kept beyond the latest few, in use or waiting to be freed.
   bool wantsTrim() const;
-  // Frees the lists beyond the latest few. Only while no other call is
-  // inside the monitor.
-  void trim();
 
  private:
   struct Listing {
     std::uint64_t generation;
     DeviceList devices;
   };
+  // A list out of use since the gate's period `period`.
+  struct Retired {
+    std::uint64_t period;
+    std::unique_ptr<const Listing> listing;
+  };
 
+  void trim();
   void scan();  // with scanning_ held
   std::string composeDetails(const DeviceList& devices) const;
   const Listing& listingOfThisThread() const;
@@ -63,6 +72,7 @@ class Monitor {
   SystemFacts facts_;
   std::vector<std::unique_ptr<Source>> sources_;
   const std::uint64_t id_;
+  EntryGate& gate_;
 
   std::mutex scanning_;
   double lastScan_ = 0;
@@ -72,6 +82,7 @@ class Monitor {
   // The lists of devices, newest last: a pass that began on one of them goes
   // on with it. A new one is made only when the devices changed.
   std::deque<std::unique_ptr<const Listing>> listings_;
+  std::deque<Retired> retired_;  // oldest first
   std::atomic<std::uint64_t> oldestKept_{0};
   // The one list while there is only one, which every thread sees: the
   // common case needs no look at the thread's own.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace senscope::windows_monitor {
@@ -45,6 +46,32 @@ TEST(EntryGate, AReplacementWaitsForCallersInsideAndHoldsNewOnesOut) {
   replacer.join();
   late.join();
   EXPECT_TRUE(entered);
+}
+
+TEST(EntryGate, APeriodIsLeftOnceItHasEndedAndItsCallersAndEarlierOnesHaveGone) {
+  EntryGate gate;
+  const std::uint64_t first = gate.period();
+  auto early = std::make_unique<EntryGate::Inside>(gate);
+  EXPECT_FALSE(gate.left(first)) << "callers may still come in during the current period";
+  ASSERT_TRUE(gate.advance());
+  EXPECT_FALSE(gate.left(first)) << "a caller of it is inside";
+
+  EntryGate::Inside later(gate);  // comes in during the second period
+  EXPECT_FALSE(gate.advance()) << "a third period would count its callers with the first one's";
+  early.reset();
+  EXPECT_TRUE(gate.left(first));
+  ASSERT_TRUE(gate.advance());
+  EXPECT_FALSE(gate.left(first + 1)) << "its caller is still inside";
+  EXPECT_TRUE(gate.left(first));
+}
+
+TEST(EntryGate, ACallerOfTheSecondPeriodDoesNotHoldTheFirstOne) {
+  EntryGate gate;
+  const std::uint64_t first = gate.period();
+  ASSERT_TRUE(gate.advance());
+  EntryGate::Inside inside(gate);
+  EXPECT_TRUE(gate.left(first));
+  EXPECT_FALSE(gate.left(first + 1));
 }
 
 }  // namespace

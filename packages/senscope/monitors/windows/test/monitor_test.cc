@@ -3,11 +3,16 @@
 // the power and thermal readings in units, and the details text.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <variant>
 
+#include "entry_gate.h"
 #include "monitor.h"
 #include "power_status.h"
 #include "recorded_system.h"
@@ -58,9 +63,10 @@ InterfaceRow interface(std::uint64_t id, const std::string& alias, std::uint64_t
 
 class MonitorTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Monitor> open() { return std::make_unique<Monitor>(std::make_unique<RecordedSystem>(answers)); }
+  std::unique_ptr<Monitor> open() { return std::make_unique<Monitor>(std::make_unique<RecordedSystem>(answers), gate); }
   void setTimes(std::vector<ProcessorTimes> times) { answers.processorTimes.value = std::move(times); }
 
+  EntryGate gate;  // before answers and the monitors: it outlives them
   RecordedAnswers answers;
 };
 
@@ -137,7 +143,7 @@ TEST_F(MonitorTest, TwoCallersAtDifferentRatesSeeTheSameFiguresOverTheLastSecond
   Pattern::apply(answers, Pattern::kStart);
   RecordedAnswers other = answers;
   auto slow = open();  // refreshed once a second
-  auto both = std::make_unique<Monitor>(std::make_unique<RecordedSystem>(other));  // and every 1/8 s
+  auto both = std::make_unique<Monitor>(std::make_unique<RecordedSystem>(other), gate);  // and every 1/8 s
   Document slowDocument, bothDocument;
   for (int step = 1; step <= 24; ++step) {
     const double t = Pattern::kStart + step * 0.125;
@@ -229,7 +235,7 @@ TEST_F(MonitorTest, APassKeepsTheDeviceListItBeganWithWhileAnotherPassRescans) {
   EXPECT_EQ(monitor->beginPass(), count + 1);  // this thread's next pass sees it too
 }
 
-TEST_F(MonitorTest, OldListsAreFreedByTrimAndAThreadOnOneMovesOnToTheLatest) {
+TEST_F(MonitorTest, OldListsAreFreedAndAThreadOnOneMovesOnToTheLatest) {
   auto monitor = open();
   const int first = monitor->beginPass();
   std::thread other([&] { EXPECT_EQ(monitor->beginPass(), first); });  // keeps the first list
@@ -240,7 +246,6 @@ TEST_F(MonitorTest, OldListsAreFreedByTrimAndAThreadOnOneMovesOnToTheLatest) {
     else answers.interfaces.value->clear();
     answers.time += 1.0;
     monitor->beginPass();
-    if (monitor->wantsTrim()) monitor->trim();
   }
   EXPECT_FALSE(monitor->wantsTrim());
   answers.interfaces.value = {interface(9, "usb0")};
@@ -250,6 +255,88 @@ TEST_F(MonitorTest, OldListsAreFreedByTrimAndAThreadOnOneMovesOnToTheLatest) {
   // The first list is gone: the other thread now sees the latest one.
   std::thread after([&] { EXPECT_EQ(monitor->device(first)->name(), "Network usb0"); });
   after.join();
+}
+
+// A flag that threads wait for; the bound only ends a test that failed.
+class Latch {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// A system whose drive counters, once asked for, answer only when released.
+class SlowDrives : public RecordedSystem {
+ public:
+  using RecordedSystem::RecordedSystem;
+  Reply<DiskCounters> diskCounters(int drive) override {
+    asked.open();
+    released.wait();
+    return RecordedSystem::diskCounters(drive);
+  }
+  Latch asked, released;
+};
+
+TEST_F(MonitorTest, PassesGoOnWhileASlowRefreshHoldsADeviceOfAListTheyDrop) {
+  answers.drives[0] = {DiskCounters{}, {}};
+  auto owned = std::make_unique<SlowDrives>(answers);
+  SlowDrives& system = *owned;
+  auto monitor = std::make_unique<Monitor>(std::move(owned), gate);
+
+  // A pass whose refresh of the disk hangs inside the system's answer.
+  std::thread slow([&] {
+    EntryGate::Inside inside(gate);
+    const int count = monitor->beginPass();
+    for (int i = 0; i < count; ++i) {
+      if (monitor->device(i)->name() == "Disk 0") monitor->device(i)->refresh();
+    }
+  });
+  ASSERT_TRUE(system.asked.wait());
+
+  // Other passes, as the entries make them: the disk leaves, an interface
+  // comes and goes, and each change makes a list, far more than are kept.
+  auto passes = std::async(std::launch::async, [&] {
+    answers.drives.clear();
+    for (int change = 0; change < 40; ++change) {
+      EntryGate::Inside inside(gate);
+      if (change % 2 == 0) answers.interfaces.value = {interface(9, "usb0")};
+      else answers.interfaces.value->clear();
+      answers.time += 1.0;
+      monitor->beginPass();
+      Device* memory = monitor->device(1);
+      memory->refresh();
+      ReadingRecord record{};
+      ASSERT_TRUE(memory->reading(kOther, 0, record));
+      EXPECT_STREQ(record.label, "Total Memory");
+    }
+  });
+  const bool wentOn = passes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(wentOn) << "a pass was held until the slow refresh ended";
+  // The lists that hold the disk are out of use, but not freed while the
+  // slow pass may still use its device.
+  EXPECT_TRUE(monitor->wantsTrim());
+  system.released.open();
+  slow.join();
+  passes.get();
+
+  // With the slow pass gone, the next two free them (a pass cannot free
+  // what went out of use in the period it came in).
+  for (int pass = 0; pass < 2; ++pass) {
+    EntryGate::Inside inside(gate);
+    monitor->beginPass();
+  }
+  EXPECT_FALSE(monitor->wantsTrim());
 }
 
 TEST_F(MonitorTest, OnePassAsksForTheInterfaceTableOnceHoweverManyInterfacesThereAre) {
@@ -286,6 +373,17 @@ TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
   EXPECT_EQ(pass(*monitor).at("Thermal Zones"),
             (Readings{{"CPUZ Temperature", 50.0}, {"THRM Temperature", 27.5}}));
   EXPECT_NE(monitor->details().find("\\Thermal Zone Information counters: 2 thermal zones"), std::string::npos);
+}
+
+TEST_F(MonitorTest, ZonesThatGiveOneLabelAreNumbered) {
+  // Three instances, one label: "\\_TZ.CPUZ", "_TZ.CPUZ" and "CPU\0Z" (its
+  // zero byte dropped) all give "CPUZ Temperature".
+  using namespace std::string_literals;
+  answers.thermalZones = {std::vector<ThermalZone>{{"\\_TZ.CPUZ", 323.15}, {"_TZ.CPUZ", 313.15}, {"CPU\0Z"s, 303.15}},
+                          {}};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Thermal Zones"),
+            (Readings{{"CPUZ Temperature", 50.0}, {"CPUZ Temperature 2", 40.0}, {"CPUZ Temperature 3", 30.0}}));
 }
 
 TEST_F(MonitorTest, MemoryInGigabytesOf2To30BytesAndPercent) {
