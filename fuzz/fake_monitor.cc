@@ -61,6 +61,10 @@ LibraryHandle loadMonitorLibrary() {
   return &handle;
 }
 
+LibraryHandle loadMonitorLibrary(const NativePath&) {
+  return nullptr;
+}
+
 EntryPoint findEntryPoint(LibraryHandle, std::uint16_t ordinal) {
   switch (ordinal) {
     case 564: return fuzz::entry(&fuzz::openMonitor);

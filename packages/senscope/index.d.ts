@@ -22,6 +22,16 @@ export type StatusDocument = null | {
  * Every library call but closing runs on the host's worker pool; the
  * requests return promises.
  */
+/** The options of `init`. */
+export interface InitOptions {
+  /**
+   * The monitoring library's file, such as `libraryFile` of
+   * `senscope/library`; relative paths are taken against the current
+   * directory when init is called.
+   */
+  library?: string;
+}
+
 export declare class senscope {
   constructor();
 
@@ -30,12 +40,19 @@ export declare class senscope {
    * with `flags` (converted with ToUint32), which are passed to the library's
    * open call as they are: the library decides what they mean (0x80040, bits
    * 6 and 19, is the usual value; the Linux and Windows libraries shipped
-   * with this package ignore them). Resolves with whether this instance is
-   * initialised when the request completes; never rejects. When `flags` is
-   * not a number it throws a TypeError at once, on the call itself: no
-   * promise is returned.
+   * with this package ignore them). Resolves with whether this open
+   * succeeded and no deInit of the instance came after the call; never
+   * rejects. When `flags` is not a number, or the options are not as
+   * described, it throws a TypeError at once, on the call itself: no promise
+   * is returned.
+   *
+   * Without `options.library` the library is found at the relative path
+   * lib/Telvano64.so (lib/Telvano64.dll on Windows) by the system loader's
+   * search rules. With it, exactly that file is loaded (a relative path is
+   * taken against the current directory at the call); when the process has
+   * already loaded the library from another file, the init resolves false.
    */
-  init(flags: number): Promise<boolean>;
+  init(flags: number, options?: InitOptions | null): Promise<boolean>;
 
   /** Whether the last init of this instance opened the library, with no deInit since. */
   isInited(): boolean;

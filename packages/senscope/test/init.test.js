@@ -317,3 +317,92 @@ test('collecting an initialised instance does not close the library', async () =
   assert.equal(outcome.closes, 20);
   assert.ok(outcome.collected >= 18, `${outcome.collected} of 20 instances collected`);
 });
+
+// A named file is loaded from where it is, whatever the current directory;
+// the process has one library, so a named file that is another one is
+// refused without a library call.
+test('init loads the library file named in its options', async (t) => {
+  const { variantDir, libraryFile } = require('./support/paths');
+  const file = require('path').join(variantDir('full'), 'lib', libraryFile);
+
+  await t.test('from any current directory, in the main thread and in a Worker', async () => {
+    const outcome = await inChild(async ({ senscope, until }, { file }) => {
+      const path = require('path');
+      const { Worker } = require('worker_threads');
+      const { loadScripted } = require(process.env.SCRIPTED_SUPPORT);
+      const folder = process.cwd();
+      const monitor = new senscope();
+      const inited = await monitor.init(1, { library: file });
+      const stub = loadScripted(path.dirname(path.dirname(file)));
+      stub.configure({ devices: [{ name: 'A', readings: [{ kind: 1, index: 0, value: 1.5, label: 'T' }] }] });
+      const status = await monitor.status();
+      const worker = new Worker(`
+        const { parentPort, workerData } = require('worker_threads');
+        const { senscope } = require(workerData.pkg);
+        const monitor = new senscope();
+        monitor.init(2, { library: workerData.relative }).then(async (inited) => {
+          parentPort.postMessage({ inited, status: await monitor.status() });
+          monitor.deInit();
+        });
+      `, { eval: true, workerData: { pkg: process.env.SENSCOPE_PACKAGE, relative: path.relative(folder, file) } });
+      const fromWorker = await new Promise((resolve, reject) => { worker.on('message', resolve); worker.on('error', reject); });
+      monitor.deInit();
+      await until(() => !stub.journal().open);
+      const opens = stub.calls().filter((call) => call[0] === 'OpenMonitor').map((call) => call[1]);
+      return { inited, status, fromWorker, opens, cwdKept: process.cwd() === folder };
+    }, { variant: 'none', args: { file }, env: { SENSCOPE_PACKAGE: require.resolve('..'), SCRIPTED_SUPPORT: require.resolve('./support/scripted') } });
+    assert.deepEqual(outcome, {
+      inited: true,
+      status: '{"A":{"T":1.5}}',
+      fromWorker: { inited: true, status: '{"A":{"T":1.5}}' },
+      opens: [1, 2],
+      cwdKept: true,
+    });
+  });
+
+  await t.test('a file that is not the library the process has loaded resolves false', async () => {
+    const outcome = await inChild(async ({ senscope, stub }, { file }) => {
+      const fs = require('fs');
+      const os = require('os');
+      const path = require('path');
+      const copy = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-copy-')), path.basename(file));
+      fs.copyFileSync(file, copy);
+      stub.configure({});
+      const first = new senscope();
+      const answers = [await first.init(1, { library: file })];
+      stub.reset();
+      const other = new senscope();
+      answers.push(await other.init(2, { library: copy }), await other.init(3, { library: 'no/such/file.so' }));
+      answers.push(await other.init(4, { library: file }));
+      fs.rmSync(path.dirname(copy), { recursive: true, force: true });
+      return { answers, calls: stub.calls(), firstInited: first.isInited() };
+    }, { args: { file } });
+    assert.deepEqual(outcome, {
+      answers: [true, false, false, true],
+      calls: [['CloseMonitor'], ['OpenMonitor', 4]],
+      firstInited: true,
+    });
+  });
+
+  await t.test('options that name no file usably throw a TypeError', async () => {
+    const outcome = await inChild(async ({ senscope, inspect }) => {
+      const monitor = new inspect.senscope();
+      const thrown = [];
+      for (const options of [5, 'lib', { library: 5 }, { library: '' }, { library: 'a\0b' }]) {
+        try {
+          monitor.init(7, options);
+          thrown.push('no error');
+        } catch (error) {
+          thrown.push(error.constructor.name);
+        }
+      }
+      const ignored = [undefined, null, {}, { library: undefined }].map((options) => monitor.init(8, options) instanceof Promise);
+      return { thrown, ignored, flags: inspect.inspect(monitor).openFlags };
+    });
+    assert.deepEqual(outcome, {
+      thrown: ['TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError'],
+      ignored: [true, true, true, true],
+      flags: 8,
+    });
+  });
+});

@@ -93,15 +93,16 @@ const std::atomic<bool>& LibraryHold::initedFlag() const {
   return state_->inited;
 }
 
-std::shared_ptr<LibraryHold::PendingOpen> LibraryHold::queueOpen(std::uint32_t flags) {
+std::shared_ptr<LibraryHold::PendingOpen> LibraryHold::queueOpen(
+    std::uint32_t flags, std::optional<platform::NativePath> file) {
   const std::uint64_t deInitsBefore = state_->deInitsSoFar();
   auto pending = std::make_shared<PendingOpen>(state_, deInitsBefore);
   pending->ticket_ = MonitorLibrary::process().queue(
-      [state = state_, stop = stopSignal_, opened = pending->opened_, flags,
+      [state = state_, stop = stopSignal_, opened = pending->opened_, flags, file = std::move(file),
        deInitsBefore](MonitorLibrary::Exclusive& library) {
         const CallsInside::Stretch counted(&stop->callsInside());
         if (stop->stopping() || !state->stillWanted(deInitsBefore)) return;
-        if (!library.bind()) {
+        if (!(file ? library.bind(*file) : library.bind())) {
           state->setShare(false);
           state->storeOutcome(false, deInitsBefore);
           return;

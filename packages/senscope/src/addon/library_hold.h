@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <napi.h>
 
 #include "library_gate.h"
+#include "platform/dynamic_library.h"
 #include "stop_signal.h"
 
 namespace senscope {
@@ -41,9 +43,11 @@ class LibraryHold {
   const std::atomic<bool>& initedFlag() const;
 
   // JavaScript thread: queues the load, bind, close and open of init(flags),
-  // and returns what its request waits for and answers from. Skipped as a
-  // whole when a deInit of the instance comes before it runs.
-  std::shared_ptr<PendingOpen> queueOpen(std::uint32_t flags);
+  // with the library loaded from `file` when one is named, and returns what
+  // its request waits for and answers from. Skipped as a whole when a deInit
+  // of the instance comes before it runs.
+  std::shared_ptr<PendingOpen> queueOpen(std::uint32_t flags,
+                                         std::optional<platform::NativePath> file);
   // JavaScript thread: deInit. The instance is not initialised from now on,
   // every init of it asked for before is overridden, and its share is given
   // up by a queued release, which closes the library when it was the last.

@@ -22,19 +22,37 @@ MonitorLibrary& MonitorLibrary::process() {
   return *library;
 }
 
-bool MonitorLibrary::Exclusive::bind() {
+void MonitorLibrary::Exclusive::bindFrom(platform::LibraryHandle module) {
   MonitorLibrary& l = library_;
-  if (platform::LibraryHandle library = platform::loadMonitorLibrary()) {
-    bindEntry(l.OpenMonitor, library, 564);
-    bindEntry(l.CloseMonitor, library, 712);
-    bindEntry(l.GetDetailsText, library, 945);
-    bindEntry(l.GetDeviceCount, library, 397);
-    bindEntry(l.RefreshDevice, library, 268);
-    bindEntry(l.GetDeviceName, library, 538);
-    bindEntry(l.GetReading, library, 871);
-  }
+  bindEntry(l.OpenMonitor, module, 564);
+  bindEntry(l.CloseMonitor, module, 712);
+  bindEntry(l.GetDetailsText, module, 945);
+  bindEntry(l.GetDeviceCount, module, 397);
+  bindEntry(l.RefreshDevice, module, 268);
+  bindEntry(l.GetDeviceName, module, 538);
+  bindEntry(l.GetReading, module, 871);
+  l.boundModule_ = module;
+}
+
+bool MonitorLibrary::Exclusive::bound() const {
+  const MonitorLibrary& l = library_;
   return entry(l.OpenMonitor) && entry(l.CloseMonitor) && entry(l.GetDeviceCount) &&
          entry(l.RefreshDevice) && entry(l.GetDeviceName) && entry(l.GetReading);
+}
+
+bool MonitorLibrary::Exclusive::bind() {
+  if (platform::LibraryHandle module = platform::loadMonitorLibrary()) bindFrom(module);
+  return bound();
+}
+
+bool MonitorLibrary::Exclusive::bind(const platform::NativePath& file) {
+  platform::LibraryHandle module = platform::loadMonitorLibrary(file);
+  if (module == nullptr) return false;
+  // The loader hands back the module it has for a file it loaded before,
+  // under whatever path; another module is another library.
+  if (library_.boundModule_ != nullptr && module != library_.boundModule_) return false;
+  bindFrom(module);
+  return bound();
 }
 
 // Every call checks its pointer: a later init that loaded a different file

@@ -7,6 +7,7 @@
 
 #include "calls_inside.h"
 #include "library_gate.h"
+#include "platform/dynamic_library.h"
 #include "reading_record.h"
 
 namespace senscope {
@@ -45,10 +46,15 @@ class MonitorLibrary {
     Exclusive(const Exclusive&) = delete;
     Exclusive& operator=(const Exclusive&) = delete;
 
-    // Loads the library and rebinds all seven entry points in ordinal-table
-    // order (a failed load leaves the binding as it was); true when the six
-    // entries needed to open and read it are bound.
+    // Loads the library from its relative path and rebinds all seven entry
+    // points in ordinal-table order (a failed load leaves the binding as it
+    // was); true when the six entries needed to open and read it are bound.
     bool bind();
+    // The same with the library loaded from `file`, except that a failed
+    // load, or a file that is not the library the process has bound already,
+    // leaves the binding as it was and answers false: the process has one
+    // library, and a script that named a file means that one.
+    bool bind(const platform::NativePath& file);
     void close();
     // Whether OpenMonitor, when bound, answered 0 for `flags`.
     bool open(std::uint32_t flags);
@@ -56,6 +62,8 @@ class MonitorLibrary {
    private:
     friend class MonitorLibrary;
     explicit Exclusive(MonitorLibrary& library) : library_(library) {}
+    void bindFrom(platform::LibraryHandle module);
+    bool bound() const;
     MonitorLibrary& library_;
   };
   using Job = std::function<void(Exclusive&)>;
@@ -138,6 +146,8 @@ class MonitorLibrary {
   std::atomic<GetReadingFn> GetReading{nullptr};
 
   LibraryGate gate_;
+  // The module the entries were last bound from; inside jobs only.
+  platform::LibraryHandle boundModule_ = nullptr;
 };
 
 }  // namespace senscope

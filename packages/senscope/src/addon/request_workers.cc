@@ -32,8 +32,9 @@ void MonitorRequest::OnError(const Napi::Error& error) {
 InitWorker::InitWorker(Napi::Env env, SensorMonitor* monitor)
     : MonitorRequest(env, "InitWorker", monitor) {}
 
-void InitWorker::start(std::unique_ptr<InitWorker> worker, std::uint32_t flags) {
-  worker->open_ = worker->monitor->libraryHold().queueOpen(flags);
+void InitWorker::start(std::unique_ptr<InitWorker> worker, std::uint32_t flags,
+                       std::optional<platform::NativePath> file) {
+  worker->open_ = worker->monitor->libraryHold().queueOpen(flags, std::move(file));
   try {
     worker->Queue();
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <napi.h>
@@ -56,7 +57,8 @@ class InitWorker final : public MonitorRequest {
 
   // Queues the open and the worker: the host owns the worker until it
   // completes. Throws, with the open withdrawn, when the host refuses it.
-  static void start(std::unique_ptr<InitWorker> worker, std::uint32_t flags);
+  static void start(std::unique_ptr<InitWorker> worker, std::uint32_t flags,
+                    std::optional<platform::NativePath> file);
 
  protected:
   void Execute() override;

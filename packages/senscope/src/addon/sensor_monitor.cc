@@ -4,6 +4,7 @@
 
 #include "environment_state.h"
 #include "monitor_library.h"
+#include "platform/library_path.h"
 #include "request_workers.h"
 #include "status_pass.h"
 
@@ -90,11 +91,27 @@ Napi::Value SensorMonitor::Init(const Napi::CallbackInfo& info) {
   // Checked here rather than left to the host's conversion, which some hosts
   // apply to any value.
   if (!info[0].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+  std::optional<platform::NativePath> file = namedLibraryFile(info[1]);
   openFlags = info[0].As<Napi::Number>().Uint32Value();
   auto worker = std::make_unique<InitWorker>(info.Env(), this);
   Napi::Promise promise = worker->promise();
-  InitWorker::start(std::move(worker), openFlags);
+  InitWorker::start(std::move(worker), openFlags, std::move(file));
   return promise;
+}
+
+// init's options: undefined or null, or an object whose `library`, when not
+// undefined, names the library file. A relative name is taken against the
+// current directory of this moment.
+std::optional<platform::NativePath> SensorMonitor::namedLibraryFile(const Napi::Value& options) {
+  Napi::Env env = options.Env();
+  if (options.IsUndefined() || options.IsNull()) return std::nullopt;
+  if (!options.IsObject()) throw Napi::TypeError::New(env, "The options of init must be an object");
+  const Napi::Value library = options.As<Napi::Object>().Get("library");
+  if (library.IsUndefined()) return std::nullopt;
+  if (!library.IsString()) {
+    throw Napi::TypeError::New(env, "The library option must be a string: the path of the library file");
+  }
+  return platform::absoluteLibraryPath(library.As<Napi::String>());
 }
 
 Napi::Value SensorMonitor::Status(const Napi::CallbackInfo& info) {

@@ -75,6 +75,7 @@ class SensorMonitor : public Napi::ObjectWrap<SensorMonitor> {
 
   template <typename Worker>
   Napi::Value startWaitingRequest(const Napi::CallbackInfo& info);
+  static std::optional<platform::NativePath> namedLibraryFile(const Napi::Value& options);
   // The value last given to setLogHandler, or empty before the first call.
   Napi::Value logHandlerValue();
 

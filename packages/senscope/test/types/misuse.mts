@@ -6,6 +6,8 @@ import { explainInitFailure } from 'senscope/diagnose';
 const monitor = new senscope();
 monitor.init('5'); // error
 monitor.init(); // error
+monitor.init(0, { library: 5 }); // error
+monitor.init(0, 'lib/Telvano64.so'); // error
 const notBoolean: string = await monitor.init(0); // error
 const notText: number = await monitor.status(); // error
 monitor.setStatusFilter(42); // error

@@ -10,6 +10,8 @@ const monitor = new Monitor();
 
 async function poll(): Promise<number | 'Yes' | 'No' | null | undefined> {
   const inited: boolean = await monitor.init(0x80040);
+  const named: boolean = await monitor.init(0x80040, { library: 'lib/Telvano64.so' });
+  void named;
   if (!inited) {
     const why: InitFailure = explainInitFailure();
     const named: string = explainInitFailure('lib/Telvano64.dll').cause;
