@@ -242,13 +242,13 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
 // In a child whose current directory holds the library, with SENSCOPE_ROOT
 // at a fresh scratch folder: `body` gets the context, its args, and the
 // fake-tree helpers to build that folder's tree.
-function withFakeTree(body, args = {}, { timeout } = {}) {
+function withFakeTree(body, args = {}, { timeout, env = {} } = {}) {
   const root = scratchFolder();
   return inChild(async (context, all) => {
     process.chdir(all.libraryDir);
     return (eval(`(${all.body})`))(context, { ...all.args, root: all.root, ...require(all.fakeTree) });
   }, {
-    variant: 'none', env: { SENSCOPE_ROOT: root }, timeout,
+    variant: 'none', env: { SENSCOPE_ROOT: root, ...env }, timeout,
     args: { libraryDir: linuxLibraryDir, root, args, body: body.toString(), fakeTree: require.resolve('./support/fake_tree') },
   });
 }
@@ -291,6 +291,45 @@ test('two callers at any rates, and inits of a third, see loads and rates over w
     assert.ok(rate >= 12 && rate <= 28, `Receive Rate ${rate} in ${JSON.stringify(seen)}`);
   }
 });
+
+for (const pool of [1, 4, 16]) {
+  test(`a close leaves nothing of its root on any of ${pool} pool threads: no descriptor, no library thread`, linuxOnly, async () => {
+    const { open, closed } = await withFakeTree(async ({ senscope }, { root, FakeTree, pool }) => {
+      const fs = require('fs');
+      // A chip, so that its sensor files start reader threads at open.
+      new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'], chips: [{ name: 'board', temps: { Board: 40000 } }] });
+      const realRoot = fs.realpathSync(root);
+      const entries = (folder, each) => fs.readdirSync(folder).flatMap((name) => {
+        try { return [each(`${folder}/${name}`)]; } catch { return []; }  // gone while listed
+      });
+      const state = () => ({
+        descriptors: entries('/proc/self/fd', (fd) => fs.readlinkSync(fd))
+          .filter((target) => target === realRoot || target.startsWith(`${realRoot}/`)),
+        threads: entries('/proc/self/task', (task) => fs.readFileSync(`${task}/comm`, 'utf8').trim())
+          .filter((name) => name.startsWith('senscope-')),
+      });
+      // More passes at once than the pool has threads, so that every pool
+      // thread runs some and keeps its pass's list.
+      const monitors = Array.from({ length: 2 * pool }, () => new senscope());
+      for (const monitor of monitors) await monitor.init(0);
+      for (let round = 0; round < 5; round++) await Promise.all(monitors.map((monitor) => monitor.status()));
+      const open = state();
+      for (const monitor of monitors) monitor.deInit();
+      // The last deInit's close runs on the pool: look until it has.
+      let closed = state();
+      for (const deadline = Date.now() + 10000; (closed.descriptors.length || closed.threads.length) && Date.now() < deadline;) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        closed = state();
+      }
+      return { open, closed };
+    }, { pool }, { env: { UV_THREADPOOL_SIZE: String(pool) } });
+    // While open, the library holds its root and runs its threads, so the
+    // checks after the close look at what is really there.
+    assert.ok(open.descriptors.length > 0, JSON.stringify(open));
+    assert.ok(open.threads.includes('senscope-rescan') && open.threads.includes('senscope-reader'), JSON.stringify(open));
+    assert.deepEqual(closed, { descriptors: [], threads: [] });
+  });
+}
 
 test('devices that come and go: found and dropped by rescans of the open library', linuxOnly, async () => {
   const { added, removed } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
