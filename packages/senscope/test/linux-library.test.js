@@ -195,6 +195,25 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   }
 });
 
+test('/proc/stat counters near 2^64 read as the share they are, not wrapped to an idle processor', linuxOnly, async () => {
+  const root = scratchFolder();
+  fs.mkdirSync(path.join(root, 'proc'));
+  fs.writeFileSync(path.join(root, 'proc', 'stat'), [
+    'cpu  18446744073709551615 2 0 18446744073709551615',
+    'cpu0 18446744073709551615 1 0 100',
+    'cpu1 3 0 0 18446744073709551615',
+    'cpu2 9223372036854775808 9223372036854775808 0 0 0 0 0 0',
+    'cpu3 30 0 10 60 0 0 0 0',
+    '',
+  ].join('\n'));
+  const { documents } = await runLibrary(root, [null, null]);
+  // Nothing moves: loads since boot. Sums past 64 bits keep their share:
+  // the total as busy as idle, core 1 busy 3 of 2^64 + 2 jiffies (halved,
+  // 1 of 2^63 + 1).
+  const cpu = { 'Total Load': 50, 'Core 0 Load': 100, 'Core 1 Load': 100 / 2 ** 63, 'Core 2 Load': 100, 'Core 3 Load': 40 };
+  assert.deepEqual(documents, [{ CPU: cpu }, { CPU: cpu }]);
+});
+
 test('open fails when the root folder does not exist', linuxOnly, async () => {
   const { inited } = await runLibrary(path.join(fixturesDir, 'no-such-tree'), []);
   assert.equal(inited, false);
