@@ -507,6 +507,35 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });
 
+test('disk rates in MB/s: 512-byte sectors per second over the window, exactly', linuxOnly, async () => {
+  const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree }) => {
+    const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
+    const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+    const monitor = new senscope();
+    const beforeOpen = performance.now();
+    await monitor.init(0);
+    const opened = performance.now();
+    Object.assign(tree.disks.get('sda'), { read: 4000, written: 2000, busyMs: 100 });
+    tree.flush();
+    await sleep(1200);
+    const beforePass = performance.now();
+    const doc = JSON.parse(await monitor.status());
+    const afterPass = performance.now();
+    monitor.deInit();
+    // The window runs from the sample taken at open to the pass's own.
+    return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+  });
+  const { disk, shortest, longest } = seen;
+  // 100 ms busy over a window of s seconds is a Busy of 10 / s percent: Busy
+  // gives the window's length, which lies within what this process measured.
+  const seconds = 10 / disk.Busy;
+  assert.ok(seconds >= shortest && seconds <= longest, JSON.stringify({ seconds, ...seen }));
+  const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
+  // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
+  assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+  assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+});
+
 test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {
   const docs = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
     const tree = new FakeTree(root, { cpus: 1, interfaces: ['eth0'], disks: ['sda'] });
