@@ -195,6 +195,25 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   }
 });
 
+test('/proc/stat counters near 2^64 read as the share they are, not wrapped to an idle processor', linuxOnly, async () => {
+  const root = scratchFolder();
+  fs.mkdirSync(path.join(root, 'proc'));
+  fs.writeFileSync(path.join(root, 'proc', 'stat'), [
+    'cpu  18446744073709551615 2 0 18446744073709551615',
+    'cpu0 18446744073709551615 1 0 100',
+    'cpu1 3 0 0 18446744073709551615',
+    'cpu2 9223372036854775808 9223372036854775808 0 0 0 0 0 0',
+    'cpu3 30 0 10 60 0 0 0 0',
+    '',
+  ].join('\n'));
+  const { documents } = await runLibrary(root, [null, null]);
+  // Nothing moves: loads since boot. Sums past 64 bits keep their share:
+  // the total as busy as idle, core 1 busy 3 of 2^64 + 2 jiffies (halved,
+  // 1 of 2^63 + 1).
+  const cpu = { 'Total Load': 50, 'Core 0 Load': 100, 'Core 1 Load': 100 / 2 ** 63, 'Core 2 Load': 100, 'Core 3 Load': 40 };
+  assert.deepEqual(documents, [{ CPU: cpu }, { CPU: cpu }]);
+});
+
 test('open fails when the root folder does not exist', linuxOnly, async () => {
   const { inited } = await runLibrary(path.join(fixturesDir, 'no-such-tree'), []);
   assert.equal(inited, false);
@@ -242,13 +261,13 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
 // In a child whose current directory holds the library, with SENSCOPE_ROOT
 // at a fresh scratch folder: `body` gets the context, its args, and the
 // fake-tree helpers to build that folder's tree.
-function withFakeTree(body, args = {}, { timeout } = {}) {
+function withFakeTree(body, args = {}, { timeout, env = {} } = {}) {
   const root = scratchFolder();
   return inChild(async (context, all) => {
     process.chdir(all.libraryDir);
     return (eval(`(${all.body})`))(context, { ...all.args, root: all.root, ...require(all.fakeTree) });
   }, {
-    variant: 'none', env: { SENSCOPE_ROOT: root }, timeout,
+    variant: 'none', env: { SENSCOPE_ROOT: root, ...env }, timeout,
     args: { libraryDir: linuxLibraryDir, root, args, body: body.toString(), fakeTree: require.resolve('./support/fake_tree') },
   });
 }
@@ -291,6 +310,45 @@ test('two callers at any rates, and inits of a third, see loads and rates over w
     assert.ok(rate >= 12 && rate <= 28, `Receive Rate ${rate} in ${JSON.stringify(seen)}`);
   }
 });
+
+for (const pool of [1, 4, 16]) {
+  test(`a close leaves nothing of its root on any of ${pool} pool threads: no descriptor, no library thread`, linuxOnly, async () => {
+    const { open, closed } = await withFakeTree(async ({ senscope }, { root, FakeTree, pool }) => {
+      const fs = require('fs');
+      // A chip, so that its sensor files start reader threads at open.
+      new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'], chips: [{ name: 'board', temps: { Board: 40000 } }] });
+      const realRoot = fs.realpathSync(root);
+      const entries = (folder, each) => fs.readdirSync(folder).flatMap((name) => {
+        try { return [each(`${folder}/${name}`)]; } catch { return []; }  // gone while listed
+      });
+      const state = () => ({
+        descriptors: entries('/proc/self/fd', (fd) => fs.readlinkSync(fd))
+          .filter((target) => target === realRoot || target.startsWith(`${realRoot}/`)),
+        threads: entries('/proc/self/task', (task) => fs.readFileSync(`${task}/comm`, 'utf8').trim())
+          .filter((name) => name.startsWith('senscope-')),
+      });
+      // More passes at once than the pool has threads, so that every pool
+      // thread runs some and keeps its pass's list.
+      const monitors = Array.from({ length: 2 * pool }, () => new senscope());
+      for (const monitor of monitors) await monitor.init(0);
+      for (let round = 0; round < 5; round++) await Promise.all(monitors.map((monitor) => monitor.status()));
+      const open = state();
+      for (const monitor of monitors) monitor.deInit();
+      // The last deInit's close runs on the pool: look until it has.
+      let closed = state();
+      for (const deadline = Date.now() + 10000; (closed.descriptors.length || closed.threads.length) && Date.now() < deadline;) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        closed = state();
+      }
+      return { open, closed };
+    }, { pool }, { env: { UV_THREADPOOL_SIZE: String(pool) } });
+    // While open, the library holds its root and runs its threads, so the
+    // checks after the close look at what is really there.
+    assert.ok(open.descriptors.length > 0, JSON.stringify(open));
+    assert.ok(open.threads.includes('senscope-rescan') && open.threads.includes('senscope-reader'), JSON.stringify(open));
+    assert.deepEqual(closed, { descriptors: [], threads: [] });
+  });
+}
 
 test('devices that come and go: found and dropped by rescans of the open library', linuxOnly, async () => {
   const { added, removed } = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
@@ -447,6 +505,35 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   }
   assert.ok(!('Temperature 3' in seen.passes[0].chip), JSON.stringify(seen.passes[0]));
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
+});
+
+test('disk rates in MB/s: 512-byte sectors per second over the window, exactly', linuxOnly, async () => {
+  const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree }) => {
+    const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
+    const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+    const monitor = new senscope();
+    const beforeOpen = performance.now();
+    await monitor.init(0);
+    const opened = performance.now();
+    Object.assign(tree.disks.get('sda'), { read: 4000, written: 2000, busyMs: 100 });
+    tree.flush();
+    await sleep(1200);
+    const beforePass = performance.now();
+    const doc = JSON.parse(await monitor.status());
+    const afterPass = performance.now();
+    monitor.deInit();
+    // The window runs from the sample taken at open to the pass's own.
+    return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+  });
+  const { disk, shortest, longest } = seen;
+  // 100 ms busy over a window of s seconds is a Busy of 10 / s percent: Busy
+  // gives the window's length, which lies within what this process measured.
+  const seconds = 10 / disk.Busy;
+  assert.ok(seconds >= shortest && seconds <= longest, JSON.stringify({ seconds, ...seen }));
+  const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
+  // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
+  assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+  assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
 });
 
 test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {

@@ -9,18 +9,20 @@
 // while rescans replace the list in use. Names and readings of that list are
 // answered without the lock (its list keeps the devices alive), and reading
 // calls for an index past every device's readings of that kind at once.
-#include <atomic>
+// Every open and close drops the lists of all threads, so no pool thread
+// keeps a closed root's devices, and with them its descriptor.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
 #include "clock.h"
 #include "monitor_common/utf8_text.h"
 #include "open_monitor.h"
-#include "per_thread.h"
+#include "pass_lists.h"
 #include "pass_sources.h"
 #include "reading_record.h"
 #include "text_parsing.h"
@@ -38,10 +40,6 @@ using senscope::monitor_common::copyText;
 // an entry then, and the rescan thread inside a scan.
 std::shared_mutex stateLock;
 std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
-// Which open or close the state is, so that a pass list of an earlier one is
-// known without the lock.
-std::atomic<std::uint64_t> generation{0};
-
 // At process exit the library's own threads stop, so that none opens a
 // file while the host closes its own descriptors; the state itself stays.
 struct StopThreadsAtExit {
@@ -51,36 +49,41 @@ struct StopThreadsAtExit {
   }
 } stopThreadsAtExit;
 
-struct PassList {
-  std::uint64_t generation = 0;
-  std::shared_ptr<const Registry> devices;
-};
+// The list each thread's pass counted; every open and close drops them all.
 // Never destroyed, as the state is not.
-PerThread<PassList>& passLists = *new PerThread<PassList>();
+PassLists& passLists = *new PassLists();
 
 // Device `index` of the list this thread's pass counted, or else of the list
 // in use, which `holder` then keeps. Called inside the shared section.
 Device* deviceOfThisPass(std::int32_t index, std::shared_ptr<const Registry>& holder) {
   if (!state) return nullptr;
-  const PassList* list = passLists.find();
-  if (list && list->devices && list->generation == generation.load()) return list->devices->device(index);
+  if (const Registry* list = passLists.find()) return list->device(index);
   holder = state->devices();
   return holder ? holder->device(index) : nullptr;
 }
 
-// The same without the lock, for the calls that only read what a device
-// holds (its name, its published values): this thread's list keeps its
-// devices alive, and a list from before the latest open or close is not
-// used. Nothing when there is no such list.
-const Device* deviceOfThisPassUnlocked(std::int32_t index) {
-  const PassList* list = passLists.find();
-  if (!list || !list->devices || list->generation != generation.load()) return nullptr;
-  return list->devices->device(index);
+// Ends the open state, if any, and every thread's list of its devices.
+// Under the lock held alone.
+void closeState() {
+  passLists.newGeneration();
+  state.reset();
 }
 
-// Forgets this thread's list, if it has one.
-void dropThisThreadsList() {
-  if (PassList* list = passLists.find()) *list = {};
+// A reading the devices may have: from this thread's list without the lock,
+// or else inside the shared section. Apart from the entry, so that the calls
+// answered at once stay a few instructions.
+__attribute__((noinline)) std::int32_t readingOfThisPass(std::int32_t kind, std::int32_t device,
+                                                          std::int32_t index, ReadingRecord& record) {
+  const std::optional<bool> read = passLists.borrow([&](const Registry* list) -> std::optional<bool> {
+    const Device* d = list ? list->device(device) : nullptr;
+    if (!d) return std::nullopt;
+    return d->reading(kind, index, record);
+  });
+  if (read) return *read ? 1 : 0;
+  std::shared_lock<std::shared_mutex> inside(stateLock);
+  std::shared_ptr<const Registry> holder;
+  const Device* d = deviceOfThisPass(device, holder);
+  return d && d->reading(kind, index, record) ? 1 : 0;
 }
 
 }  // namespace
@@ -90,9 +93,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
     RootFolder root = RootFolder::fromEnvironment();
     std::unique_lock<std::shared_mutex> alone(stateLock);
-    state.reset();
-    ++generation;
-    dropThisThreadsList();
+    closeState();
     if (!root.isFolder()) return 1;
     state = std::make_unique<OpenMonitor>(std::move(root));
     return 0;
@@ -103,9 +104,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
 
 MONITOR_ENTRY void ordinal_712() {
   std::unique_lock<std::shared_mutex> alone(stateLock);
-  state.reset();
-  ++generation;
-  dropThisThreadsList();
+  closeState();
 }
 
 MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
@@ -125,9 +124,10 @@ MONITOR_ENTRY std::int32_t ordinal_397() {
     std::shared_lock<std::shared_mutex> inside(stateLock);
     if (!state) return 0;
     beginPass(monotonicSeconds());
-    PassList& list = passLists.get();
-    list = {generation.load(), state->devices()};
-    return list.devices ? list.devices->count() : 0;
+    std::shared_ptr<const Registry> devices = state->devices();
+    const std::int32_t count = devices ? devices->count() : 0;
+    passLists.keep(std::move(devices));
+    return count;
   } catch (...) {
     return 0;
   }
@@ -145,10 +145,12 @@ MONITOR_ENTRY void ordinal_268(std::int32_t device) {
 
 MONITOR_ENTRY void ordinal_538(std::int32_t device, char* area, std::int32_t size) {
   if (!area || size <= 0) return;
-  if (const Device* d = deviceOfThisPassUnlocked(device)) {
-    copyText(area, static_cast<std::size_t>(size), d->name());
-    return;
-  }
+  const bool named = passLists.borrow([&](const Registry* list) {
+    const Device* d = list ? list->device(device) : nullptr;
+    if (d) copyText(area, static_cast<std::size_t>(size), d->name());
+    return d != nullptr;
+  });
+  if (named) return;
   std::shared_lock<std::shared_mutex> inside(stateLock);
   std::shared_ptr<const Registry> holder;
   const Device* d = deviceOfThisPass(device, holder);
@@ -162,9 +164,5 @@ MONITOR_ENTRY std::int32_t ordinal_871(std::int32_t kind, std::int32_t device, s
   // A pass makes 4,096 of these calls per device, nearly all for a reading
   // the device does not have: most are answered at once, the rest take no lock.
   if (!Device::anyMayHave(kind, index)) return 0;
-  if (const Device* d = deviceOfThisPassUnlocked(device)) return d->reading(kind, index, *record) ? 1 : 0;
-  std::shared_lock<std::shared_mutex> inside(stateLock);
-  std::shared_ptr<const Registry> holder;
-  const Device* d = deviceOfThisPass(device, holder);
-  return d && d->reading(kind, index, *record) ? 1 : 0;
+  return readingOfThisPass(kind, device, index, *record);
 }

@@ -1,5 +1,7 @@
 #include "open_monitor.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "clock.h"
@@ -16,7 +18,10 @@ OpenMonitor::OpenMonitor(RootFolder root)
   WindowStore::process().useRoot(root_.folder());
   census_ = deviceCensus(root_);
   scan();
-  rescanner_ = std::thread([this] { rescanUntilClosed(); });
+  rescanner_ = std::thread([this] {
+    ::pthread_setname_np(::pthread_self(), "senscope-rescan");
+    rescanUntilClosed();
+  });
 }
 
 OpenMonitor::~OpenMonitor() { stopThreads(); }

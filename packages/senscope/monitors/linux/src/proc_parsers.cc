@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "text_parsing.h"
 
@@ -24,6 +25,19 @@ bool toUnsigned(std::string_view word, std::uint64_t& value) {
   }
   value = number;
   return true;
+}
+
+// Busy and total jiffies from sums taken in 128 bits. Real counters sum far
+// below 2^64, exactly; counters near 2^64 (a broken or hostile file) can sum
+// past it, and then both are halved until the total fits, which keeps the
+// busy share they say instead of a wrapped sum that reads as idle.
+CpuTimes cpuTimes(unsigned __int128 busy, unsigned __int128 idle) {
+  unsigned __int128 total = busy + idle;
+  while (total > std::numeric_limits<std::uint64_t>::max()) {
+    busy >>= 1;
+    total >>= 1;
+  }
+  return {static_cast<std::uint64_t>(busy), static_cast<std::uint64_t>(total)};
 }
 
 // The blank-separated words of a line, taken left to right without a copy.
@@ -93,10 +107,10 @@ ProcStat parseProcStat(std::string_view text) {
     std::array<std::uint64_t, 4> fields{}, more{};
     if (!words.numbers(fields)) return;
     const bool hasMore = words.numbers(more);
-    const std::uint64_t idle = fields[3] + (hasMore ? more[0] : 0);
-    std::uint64_t busy = fields[0] + fields[1] + fields[2];
-    if (hasMore) busy += more[1] + more[2] + more[3];
-    const CpuTimes times{busy, busy + idle};
+    if (!hasMore) more = {};
+    using Wide = unsigned __int128;
+    const CpuTimes times = cpuTimes(Wide{fields[0]} + fields[1] + fields[2] + more[1] + more[2] + more[3],
+                                    Wide{fields[3]} + more[0]);
     if (name == "cpu") {
       stat.all = times;
     } else if (std::optional<int> n = numberAfter(name, "cpu")) {

@@ -1,5 +1,7 @@
 #include "slow_files.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,7 +18,10 @@ namespace senscope::linux_monitor {
 // that one still inside a read when the library closes can finish safely.
 struct SlowFiles::Readers {
   explicit Readers(RootFolder folder) : root(std::move(folder)) {}
-  RootFolder root;
+  // Until stopping; a thread inside a read holds a copy of its own, so that
+  // the idle threads, which end a moment after the close, hold no
+  // descriptor of the root by then.
+  std::optional<RootFolder> root;
   std::mutex lock;
   std::condition_variable work;  // a slot queued, or stopping
   std::condition_variable read;  // a probe's slot read
@@ -49,6 +54,7 @@ struct SlowFiles::Readers {
   }
 
   static void run(std::shared_ptr<Readers> self) {
+    ::pthread_setname_np(::pthread_self(), "senscope-reader");
     std::unique_lock<std::mutex> guard(self->lock);
     for (;;) {
       self->work.wait(guard, [&] { return self->stopping || !self->queue.empty(); });
@@ -57,8 +63,9 @@ struct SlowFiles::Readers {
       Job job = std::move(self->queue.front());
       self->queue.pop_front();
       const auto began = self->readsUnderWay.insert(monotonicSeconds());
+      const RootFolder root = *self->root;
       guard.unlock();
-      std::optional<std::string> text = self->root.read(job.slot->file);
+      std::optional<std::string> text = root.read(job.slot->file);
       {
         std::lock_guard<std::mutex> store(job.slot->lock);
         job.slot->latest = std::move(text);
@@ -83,6 +90,7 @@ void SlowFiles::stop() {
   {
     std::lock_guard<std::mutex> guard(readers_->lock);
     readers_->stopping = true;
+    readers_->root.reset();
     dropped.swap(readers_->queue);
     readers_->work.notify_all();
   }

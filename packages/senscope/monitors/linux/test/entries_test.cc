@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +240,95 @@ TEST(Entries, ReadingsOfAPassComeFromItsListUntilTheLibraryCloses) {
   EXPECT_EQ(ordinal_871(kLoad, 0, 300, &record), 0) << "a reading of a closed library";
   EXPECT_EQ(record.valid, 0);
   EXPECT_EQ(nameOf(0), "");
+}
+
+// The descriptors of this process that point into `folder`.
+int descriptorsInto(const std::filesystem::path& folder) {
+  const std::string root = std::filesystem::canonical(folder).string();
+  int count = 0;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    count += !error && (target == root || target.rfind(root + "/", 0) == 0);
+  }
+  return count;
+}
+
+// Threads that ran a pass and wait, as idle pool threads do: a close on
+// another thread drops their lists too, so nothing of the closed root stays
+// open, and their next calls answer nothing.
+TEST(Entries, ACloseDropsTheListsOfEveryThreadThatRanAPass) {
+  ManyDevicesTree tree(2);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  constexpr int kThreads = 4;
+  std::mutex lock;
+  std::condition_variable changed;
+  int passed = 0;
+  bool closed = false;
+  std::vector<std::string> afterClose(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::size_t devices = pass().size();
+      std::unique_lock<std::mutex> wait(lock);
+      ++passed;
+      changed.notify_all();
+      changed.wait(wait, [&] { return closed; });
+      afterClose[static_cast<std::size_t>(t)] = std::to_string(devices) + " devices, then \"" + nameOf(0) + "\"";
+    });
+  }
+  {
+    std::unique_lock<std::mutex> wait(lock);
+    changed.wait(wait, [&] { return passed == kThreads; });
+  }
+  EXPECT_GT(descriptorsInto(tree.root()), 0) << "the open library holds its root";
+  ordinal_712();
+  EXPECT_EQ(descriptorsInto(tree.root()), 0) << "while the threads that ran passes still live";
+  {
+    std::lock_guard<std::mutex> wake(lock);
+    closed = true;
+  }
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& seen : afterClose) EXPECT_EQ(seen, "5 devices, then \"\"");
+}
+
+// Reading calls without the lock on several threads while another opens and
+// closes: every call answers from a list that is alive, and the last close
+// leaves no descriptor of the root (with sanitizers, no race or use after free).
+TEST(Entries, ReadingsWithoutTheLockRaceOpensAndClosesSafely) {
+  ManyDevicesTree tree(2);
+  ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
+  ASSERT_EQ(ordinal_564(0), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const std::int32_t count = ordinal_397();
+        for (std::int32_t i = 0; i < count; ++i) ordinal_268(i);
+        for (int round = 0; round < 50; ++round) {
+          for (std::int32_t i = 0; i < count; ++i) {
+            senscope::ReadingRecord record{};
+            answered += ordinal_871(8, i, 0, &record);  // a rate of each disk and interface
+            nameOf(i);
+          }
+        }
+      }
+    });
+  }
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ordinal_712();
+    ASSERT_EQ(ordinal_564(0), 0);
+  }
+  ordinal_712();
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_GT(answered.load(), 0) << "the readers read the lists of open libraries";
+  EXPECT_EQ(descriptorsInto(tree.root()), 0);
 }
 
 // A device whose source lost it is dropped by a census taken at once, not

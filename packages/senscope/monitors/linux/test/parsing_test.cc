@@ -65,6 +65,36 @@ TEST(ProcStat, BusyAndTotalJiffies) {
   EXPECT_EQ(stat.find(1, hint), nullptr);
 }
 
+// Counters near 2^64 (a broken or hostile file) never wrap to a small sum:
+// past 64 bits, busy and total are halved alike and keep the share the
+// counters say; real sums are exact.
+TEST(ProcStat, SumsPast64BitsKeepTheirShareInsteadOfWrapping) {
+  constexpr std::uint64_t k2To63 = std::uint64_t{1} << 63;
+  const struct {
+    const char* line;
+    std::uint64_t busy, total;
+    double load;  // since boot, in percent
+  } cases[] = {
+      {"cpu0 18446744073709551615 1 0 100", k2To63, k2To63 + 50, 100},           // user + nice: 2^64
+      {"cpu0 9223372036854775808 9223372036854775808 0 0", k2To63, k2To63, 100},  // two halves: 2^64
+      {"cpu0 0 0 0 0 0 0 18446744073709551615 1", k2To63, k2To63, 100},           // softirq + steal
+      {"cpu0 18446744073709551615 2 0 18446744073709551615", k2To63 / 2, k2To63, 50},  // as busy as idle
+      {"cpu0 3 0 0 18446744073709551615", 1, k2To63 + 1, 100.0 / (k2To63 + 1.0)},      // busy + idle
+      {"cpu0 1 2 3 4 18446744073709551615 6 7 8", 13, k2To63 + 15, 1300.0 / k2To63},   // idle + iowait
+      {"cpu0 10 1 5 100 4 2 3 6", 27, 131, 2700.0 / 131},                              // real counters, exact
+  };
+  for (const auto& c : cases) {
+    const ProcStat stat = parseProcStat(c.line);
+    std::size_t hint = 0;
+    const CpuTimes* times = stat.find(0, hint);
+    ASSERT_NE(times, nullptr) << c.line;
+    EXPECT_EQ(times->busy, c.busy) << c.line;
+    EXPECT_EQ(times->total, c.total) << c.line;
+    CounterWindow window;
+    EXPECT_DOUBLE_EQ(CounterWindow::loadPercent(window.add({1.0, times->busy, times->total})), c.load) << c.line;
+  }
+}
+
 TEST(ProcStat, ProcessorsByNumberEachOnce) {
   const ProcStat stat = parseProcStat("cpu3 1 0 0 1\ncpu1 2 0 0 1\ncpu10 3 0 0 1\ncpu1 9 0 0 1\n");
   std::vector<int> numbers;
