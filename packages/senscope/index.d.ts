@@ -42,9 +42,9 @@ export declare class senscope {
    * 6 and 19, is the usual value; the Linux and Windows libraries shipped
    * with this package ignore them). Resolves with whether this open
    * succeeded and no deInit of the instance came after the call; never
-   * rejects. When `flags` is not a number, or the options are not as
-   * described, it throws a TypeError at once, on the call itself: no promise
-   * is returned.
+   * rejects. When `flags` is not a number, or `options.library` is given but
+   * is not a non-empty path, it throws a TypeError at once, on the call
+   * itself: no promise is returned.
    *
    * Without `options.library` the library is found at the relative path
    * lib/Telvano64.so (lib/Telvano64.dll on Windows) by the system loader's
@@ -52,7 +52,7 @@ export declare class senscope {
    * taken against the current directory at the call); when the process has
    * already loaded the library from another file, the init resolves false.
    */
-  init(flags: number, options?: InitOptions | null): Promise<boolean>;
+  init(flags: number, options?: InitOptions): Promise<boolean>;
 
   /** Whether the last init of this instance opened the library, with no deInit since. */
   isInited(): boolean;

@@ -374,7 +374,8 @@ test('init loads the library file named in its options', async (t) => {
       const other = new senscope();
       answers.push(await other.init(2, { library: copy }), await other.init(3, { library: 'no/such/file.so' }));
       answers.push(await other.init(4, { library: file }));
-      fs.rmSync(path.dirname(copy), { recursive: true, force: true });
+      // Windows refuses to delete a loaded library; the folder is a temporary one.
+      try { fs.rmSync(path.dirname(copy), { recursive: true, force: true }); } catch { /* loaded */ }
       return { answers, calls: stub.calls(), firstInited: first.isInited() };
     }, { args: { file } });
     assert.deepEqual(outcome, {
@@ -384,11 +385,11 @@ test('init loads the library file named in its options', async (t) => {
     });
   });
 
-  await t.test('options that name no file usably throw a TypeError', async () => {
+  await t.test('a library option that names no file usably throws a TypeError', async () => {
     const outcome = await inChild(async ({ senscope, inspect }) => {
       const monitor = new inspect.senscope();
       const thrown = [];
-      for (const options of [5, 'lib', { library: 5 }, { library: '' }, { library: 'a\0b' }]) {
+      for (const options of [{ library: 5 }, { library: '' }, { library: 'a\0b' }, { library: {} }]) {
         try {
           monitor.init(7, options);
           thrown.push('no error');
@@ -396,12 +397,13 @@ test('init loads the library file named in its options', async (t) => {
           thrown.push(error.constructor.name);
         }
       }
-      const ignored = [undefined, null, {}, { library: undefined }].map((options) => monitor.init(8, options) instanceof Promise);
+      // Not an object, or no library named: the load is the relative path.
+      const ignored = [undefined, null, 5, 'lib', {}, { library: undefined }].map((options) => monitor.init(8, options) instanceof Promise);
       return { thrown, ignored, flags: inspect.inspect(monitor).openFlags };
     });
     assert.deepEqual(outcome, {
-      thrown: ['TypeError', 'TypeError', 'TypeError', 'TypeError', 'TypeError'],
-      ignored: [true, true, true, true],
+      thrown: ['TypeError', 'TypeError', 'TypeError', 'TypeError'],
+      ignored: [true, true, true, true, true, true],
       flags: 8,
     });
   });

@@ -99,13 +99,13 @@ Napi::Value SensorMonitor::Init(const Napi::CallbackInfo& info) {
   return promise;
 }
 
-// init's options: undefined or null, or an object whose `library`, when not
-// undefined, names the library file. A relative name is taken against the
-// current directory of this moment.
+// init's options: an object whose `library`, when not undefined, names the
+// library file. A relative name is taken against the current directory of
+// this moment. A second argument that is no object is ignored, as further
+// arguments always were.
 std::optional<platform::NativePath> SensorMonitor::namedLibraryFile(const Napi::Value& options) {
   Napi::Env env = options.Env();
-  if (options.IsUndefined() || options.IsNull()) return std::nullopt;
-  if (!options.IsObject()) throw Napi::TypeError::New(env, "The options of init must be an object");
+  if (!options.IsObject()) return std::nullopt;
   const Napi::Value library = options.As<Napi::Object>().Get("library");
   if (library.IsUndefined()) return std::nullopt;
   if (!library.IsString()) {
