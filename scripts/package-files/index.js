@@ -46,7 +46,13 @@ function copyPackageFiles(base = root) {
   return written;
 }
 
-module.exports = { root, packages, files, source, copies, copyPackageFiles };
+// The copies that are not there (a checkout not built since, or from before
+// the copies left git), relative to `base`.
+function missingCopies(base = root) {
+  return copies(base).filter(({ copy }) => !fs.existsSync(copy)).map(({ copy }) => path.relative(base, copy));
+}
+
+module.exports = { root, packages, files, source, copies, copyPackageFiles, missingCopies };
 
 if (require.main === module) {
   for (const copy of copyPackageFiles()) console.log(`copied ${path.relative(root, copy)}`);
