@@ -8,12 +8,19 @@
 // The Node-API headers and node-addon-api come from node_modules; nothing is
 // downloaded here. Each package's shipped binaries land in
 // packages/<package>/prebuilds/<platform>-<arch>/, test builds in
-// packages/<package>/build/<platform>-<arch>/.
+// packages/<package>/build/<platform>-<arch>/. First of all, the files that
+// both packages ship from one source (scripts/package-files/: the loader,
+// load-addon.js) are copied into each package.
 'use strict';
 const { execFileSync } = require('child_process');
 const path = require('path');
 const fs = require('fs');
 const { missingTools } = require('./build-tools');
+const { copyPackageFiles } = require('./package-files');
+
+// Before anything can fail: the packages' JavaScript needs these whatever
+// becomes of the native build.
+copyPackageFiles();
 
 const root = path.resolve(__dirname, '..');
 const args = process.argv.slice(2);

@@ -7,14 +7,16 @@
 //   npm run pack        (after npm install at the root, which fetches the
 //                        build dependencies; mingw-w64 for the Windows build)
 //
-// Checks before packing that every binary is there and that the Windows ones
-// import only system DLLs, and after packing that the tarballs hold no tests,
-// sources or build trees.
+// Checks before packing that every binary is there, that the Windows ones
+// import only system DLLs and that each package's copy of the loader is its
+// source (scripts/package-files/), and after packing that the tarballs hold
+// the loader and no tests, sources or build trees.
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { checkImports } = require('./windows/imports');
+const { copies } = require('./package-files');
 
 const root = path.resolve(__dirname, '..');
 const dist = path.join(root, 'dist');
@@ -57,6 +59,21 @@ function checkBinaries() {
   console.log(`Windows binaries: ${imports.detail}`);
 }
 
+// The files each package ships from one source in scripts/package-files/
+// (the loader), which the build has just copied into the package: present
+// and the same as their source.
+function sharedFiles(pkg) {
+  return copies().filter(({ copy }) => path.dirname(copy) === packageDir(pkg));
+}
+
+function checkSharedFiles() {
+  for (const { file, source, copy } of Object.keys(shipped).flatMap(sharedFiles)) {
+    if (!fs.existsSync(copy) || !fs.readFileSync(copy).equals(fs.readFileSync(source))) {
+      throw new Error(`${path.relative(root, copy)} is not scripts/package-files/${file} after the build`);
+    }
+  }
+}
+
 function pack(pkg) {
   const out = execFileSync('npm', ['pack', '--json', '--pack-destination', dist], {
     cwd: packageDir(pkg), encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'],
@@ -65,7 +82,8 @@ function pack(pkg) {
   const files = info.files.map((file) => file.path);
   const wrong = files.filter((file) => forbidden.test(file));
   if (wrong.length) throw new Error(`${info.filename} holds what it must not: ${wrong.join(', ')}`);
-  const absent = platforms.flatMap(shipped[pkg]).filter((file) => !files.includes(file));
+  const absent = [...platforms.flatMap(shipped[pkg]), ...sharedFiles(pkg).map(({ file }) => file)]
+    .filter((file) => !files.includes(file));
   if (absent.length) throw new Error(`${info.filename} lacks ${absent.join(', ')}`);
   return { file: path.join(dist, info.filename), size: info.size, unpackedSize: info.unpackedSize, files };
 }
@@ -77,6 +95,7 @@ function kB(bytes) {
 function main() {
   for (const platform of platforms) build(platform);
   checkBinaries();
+  checkSharedFiles();
   fs.mkdirSync(dist, { recursive: true });
   console.log('\n== pack');
   for (const pkg of Object.keys(shipped)) {

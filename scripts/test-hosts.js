@@ -19,6 +19,7 @@ const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { root, packages, testFiles } = require('./test-files');
+const { missingCopies } = require('./package-files');
 const provision = require('./hosts/provision');
 const { commandLine, readResult } = require('./hosts/runners');
 const windows = require('./windows/setup');
@@ -137,6 +138,10 @@ async function main() {
     if (!fs.existsSync(path.join(root, 'packages', pkg, 'prebuilds', 'linux-x64'))) {
       throw new Error(`no Linux build of ${pkg}: run npm install (or npm run build) first`);
     }
+  }
+  const missing = missingCopies();
+  if (missing.length) {
+    throw new Error(`missing ${missing.join(', ')}: run npm run build first (the build copies it from scripts/package-files/)`);
   }
   fs.mkdirSync(logDir, { recursive: true });
   for (const entry of linuxHosts) {

@@ -6,10 +6,18 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { root, packages, testFiles } = require('./test-files');
+const { missingCopies } = require('./package-files');
 
 const buildDir = path.join(root, 'build', 'linux-x64');
 if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt'))) {
   console.error('No build found: run `npm install` (or `npm run build`) first.');
+  process.exit(2);
+}
+// Copied by the build from scripts/package-files/; a checkout built before
+// they left git has none.
+const missing = missingCopies();
+if (missing.length) {
+  console.error(`Missing ${missing.join(', ')}: run \`npm run build\` first (the build copies it from scripts/package-files/).`);
   process.exit(2);
 }
 

@@ -13,11 +13,12 @@
  * Both arguments must be Numbers; anything else throws a `TypeError`, with no
  * conversion attempted. An address that is not an integer 0 or more, or a
  * range that ends beyond the user address space (2^47 on x64, 2^48 on arm64),
- * throws a `RangeError` with code `ERR_OUT_OF_RANGE`. An address of 0 with a
- * non-zero length throws a `RangeError`. A negative length throws a `RangeError` with code
- * `ERR_OUT_OF_RANGE`; a length of 2^53 or more, one longer than the whole user
- * address space, or one longer than the host's
- * largest Buffer, a `RangeError` with code `ERR_BUFFER_TOO_LARGE`.
+ * throws a `RangeError` with code `ERR_OUT_OF_RANGE`. So does a length that is
+ * not an integer 0 or more (negative, a fraction, `NaN`, an infinity: none is
+ * rounded; `-0` is 0), whatever the address. An address of 0 with a non-zero
+ * length throws a `RangeError`. A length of 2^53 or more, one longer than the
+ * whole user address space, or one longer than the host's largest Buffer
+ * throws a `RangeError` with code `ERR_BUFFER_TOO_LARGE`.
  *
  * Nothing else is checked (an address inside the user address space can still
  * be unmapped), and a mistake crashes the process or corrupts its
@@ -33,6 +34,6 @@
  *   own synchronisation: `getBuffer` provides none.
  *
  * @param address Address of the first byte, as a Number holding an integer.
- * @param length Number of bytes, 0 or more.
+ * @param length Number of bytes, as a Number holding an integer, 0 or more.
  */
 export declare function getBuffer(address: number, length: number): Buffer;

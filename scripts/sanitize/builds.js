@@ -3,8 +3,9 @@
 //
 // A build configures the one CMake project with SANITIZE set and with its
 // outputs under build/sanitize-<kind>/tree/, a staged copy of the packages
-// (their sources, tests and package files, the shared test helpers;
-// node_modules linked to the root's).
+// (their sources, tests and package files, the shared test helpers, the
+// files both packages ship from scripts/package-files/; node_modules linked
+// to the root's).
 // Tests of the staged tree load the instrumented addons and stand-ins by the
 // same relative paths as the ordinary tests do, and the ordinary build stays
 // untouched.
@@ -12,6 +13,7 @@
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const { copyPackageFiles } = require('../package-files');
 
 const root = path.resolve(__dirname, '..', '..');
 const packages = ['senscope', 'memlens'];
@@ -88,6 +90,10 @@ function stagePackage(pkg, tree) {
 function stageTree(kind) {
   const tree = treeDir(kind);
   for (const pkg of packages) stagePackage(pkg, tree);
+  // The files both packages ship from one source, copied from that source
+  // (as scripts/build.js does for the packages themselves), whether or not
+  // the packages' own copies are there and current.
+  copyPackageFiles(tree);
   // Test helpers the packages' suites share.
   fs.rmSync(path.join(tree, 'test'), { recursive: true, force: true });
   fs.cpSync(path.join(root, 'test'), path.join(tree, 'test'), { recursive: true });

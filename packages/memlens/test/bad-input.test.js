@@ -60,21 +60,51 @@ const impossibleRanges = [
 }));
 
 // Lengths with a real address. The module refuses them itself, the same way
-// on every host: a negative length before it can reach the host as a
-// wrapped-around byte count, one beyond 2^53 - 1 (no host makes a Buffer
-// that long) as too large.
-const negative = throws(RangeError, undefined, { code: 'ERR_OUT_OF_RANGE' });
+// on every host: one that is not an integer 0 or more (negative, a fraction,
+// NaN, an infinity) before Node-API's integer conversion can make it some
+// other length (0 for NaN and the infinities, the fraction cut off) or it can
+// reach the host as a wrapped-around byte count, one beyond 2^53 - 1 (no host
+// makes a Buffer that long) as too large.
+const notALength = (text) => throws(RangeError, `getBuffer: length must be an integer, 0 or more, got ${text}`,
+  { code: 'ERR_OUT_OF_RANGE' });
 const tooLarge = throws(RangeError, undefined, { code: 'ERR_BUFFER_TOO_LARGE' });
+
+// Lengths that are Numbers but not integers 0 or more, each with the number
+// its message gives (the value as it was passed, not as a conversion made
+// it), tried at a real address and at address 0: the form of the length is
+// checked before the null address, so both throw the same. Before they were
+// refused, the first six gave an empty Buffer (1.9 one of 1 byte) in every
+// host.
+const wrongLengths = [
+  ['NaN', NaN, 'NaN'], ['Infinity', Infinity, 'Infinity'], ['-Infinity', -Infinity, '-Infinity'],
+  ['-0.5', -0.5, '-0.5'], ['0.5', 0.5, '0.5'], ['1.9', 1.9, '1.9'],
+  ['Number.MIN_VALUE', Number.MIN_VALUE, '5e-324'], ['-Number.MIN_VALUE', -Number.MIN_VALUE, '-5e-324'],
+  ['16.000000000000004', 16.000000000000004, '16.000000000000004'],
+  ['2^51 + 0.5', 2 ** 51 + 0.5, '2251799813685248.5'],
+  ['-1', -1, '-1'], ['-16', -16, '-16'], ['-(2^53)', -(2 ** 53), '-9007199254740992'],
+  ['-Number.MAX_VALUE', -Number.MAX_VALUE, '-1.7976931348623157e+308'],
+];
+const wrongLengthRows = [
+  ...wrongLengths.flatMap(([label, length, text]) => [
+    { call: `getBuffer(address, ${label})`, run: () => getBuffer(block.address, length), expect: notALength(text) },
+    { call: `getBuffer(0, ${label})`, run: () => getBuffer(0, length), expect: notALength(text) },
+  ]),
+  // -0 is 0.
+  { call: 'getBuffer(0, -0)', run: () => getBuffer(0, -0), expect: bufferOf(0) },
+];
+
+// Every value at a real address; those of the table above are tried there.
+const inTable = new Set(wrongLengths.map(([label]) => label));
 function lengthExpectation(value) {
   if (!isNumber(value)) return numberExpected;
-  const length = asInt64(value);
-  if (length < 0) return negative;
-  if (length > Number.MAX_SAFE_INTEGER) return tooLarge;
-  return bufferOf(length);
+  if (!isAddress(value)) return throws(RangeError, undefined, { code: 'ERR_OUT_OF_RANGE' });
+  if (value > Number.MAX_SAFE_INTEGER) return tooLarge;
+  return bufferOf(value);
 }
 const lengthRows = values
+  .filter(([label]) => !inTable.has(label))
   // 2^32 bytes from a 64-byte block would be a view of memory that is not there.
-  .filter(([, value]) => !(isNumber(value) && asInt64(value) > 64 && asInt64(value) <= 2 ** 32))
+  .filter(([, value]) => !(isNumber(value) && value > 64 && value <= 2 ** 32))
   .map(([label, value]) => {
     return { call: `getBuffer(address, ${label})`, run: () => getBuffer(block.address, value),
       expect: lengthExpectation(value) };
@@ -90,9 +120,7 @@ table('getBuffer arguments', [
   { call: 'getBuffer(address, 2^47 + 1), longer than user space', run: () => getBuffer(block.address, 2 ** 47 + 1),
     expect: tooLarge },
   ...lengthRows,
-  { call: 'getBuffer(address, -16)', run: () => getBuffer(block.address, -16), expect: negative },
-  { call: 'getBuffer(address, -(2^53))', run: () => getBuffer(block.address, -(2 ** 53)),
-    expect: negative },
+  ...wrongLengthRows,
   { call: 'getBuffer(BigInt address, 16)', run: () => getBuffer(BigInt(block.address), 16),
     expect: numberExpected },
   { call: 'getBuffer(address, 16, ...7 more)', run: () => getBuffer(block.address, 16, ...extra),

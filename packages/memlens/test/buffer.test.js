@@ -88,7 +88,6 @@ describe('arguments', () => {
   for (const [name, args] of [
     ['address 0', [0, 16]],
     ['address -0', [-0, 1]],
-    ['address 0 with a negative length', [0, -1]],
   ]) {
     test(`${name} with a non-zero length throws a RangeError`, () => {
       assert.throws(() => getBuffer(...args), {
@@ -110,15 +109,19 @@ describe('arguments', () => {
   }
 
   // Refused before the host is asked (some hosts abort the process for the
-  // byte count a negative length wraps to); nothing is created.
-  for (const length of [-1, -16, -(2 ** 53), -Number.MAX_VALUE]) {
-    test(`length ${length} throws a RangeError`, () => {
-      assert.throws(() => getBuffer(address, length), {
-        name: 'RangeError',
-        code: 'ERR_OUT_OF_RANGE',
-        message: /^getBuffer: length must be 0 or more, got -\d+$/,
+  // byte count a negative length wraps to), and before Node-API's integer
+  // conversion could make a fraction, NaN or an infinity some other length;
+  // at address 0 too, whose null check comes after; nothing is created.
+  for (const length of [-1, -16, -(2 ** 53), -Number.MAX_VALUE, 0.5, 1.9, NaN, Infinity, -Infinity]) {
+    for (const at of [address, 0]) {
+      test(`length ${length} at ${at === 0 ? 'address 0' : 'a real address'} throws a RangeError`, () => {
+        assert.throws(() => getBuffer(at, length), {
+          name: 'RangeError',
+          code: 'ERR_OUT_OF_RANGE',
+          message: /^getBuffer: length must be an integer, 0 or more, got \S+$/,
+        });
       });
-    });
+    }
   }
 
   // Longer than any Buffer can be (refused by the addon), or than this host's
@@ -133,7 +136,7 @@ describe('arguments', () => {
       assert.throws(() => getBuffer(2 ** 20, length), {
         name: 'RangeError',
         code: 'ERR_BUFFER_TOO_LARGE',
-        message: /^getBuffer: length \d+ is more than the largest Buffer this host can create$/,
+        message: /^getBuffer: length (\d+|\d\.\d+e\+\d+) is more than the largest Buffer this host can create$/,
       });
     });
   }

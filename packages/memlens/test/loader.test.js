@@ -1,8 +1,9 @@
 'use strict';
-// How the packages find their native binary (load-addon.js, the same file in
-// senscope and memlens; both copies are checked): a build from source in
-// build/Release before the shipped prebuilds, and a clear error, saying why,
-// when there is neither.
+// How the packages find their native binary (load-addon.js, which the build
+// copies into senscope and memlens from its one source in
+// scripts/package-files/; both copies are checked, and that each is the
+// source byte for byte): a build from source in build/Release before the
+// shipped prebuilds, and a clear error, saying why, when there is neither.
 const { test, describe, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -31,6 +32,30 @@ function fakePackage(name, files) {
   }
   return dir;
 }
+
+// The copies in the repository these tests run in, or in a staged copy of
+// it (a sanitizer build's tree, whose scripts/ links to the repository's).
+const repository = path.resolve(packagesDir, '..');
+const { copies } = require(path.join(repository, 'scripts', 'package-files'));
+
+describe('the files both packages ship from one source', () => {
+  const all = copies(repository);
+  test('are copied into both packages', () => {
+    assert.deepEqual([...new Set(all.map(({ copy }) => path.basename(path.dirname(copy))))].sort(),
+      ['memlens', 'senscope']);
+    assert.ok(all.some(({ file }) => file === 'load-addon.js'));
+  });
+  for (const { file, source, copy } of all) {
+    const relative = path.relative(repository, copy).split(path.sep).join('/');
+    test(`${relative} is its source, byte for byte`, () => {
+      assert.ok(fs.existsSync(copy), `${relative} is missing: run "npm run build" (node scripts/build.js), ` +
+        'which copies it from scripts/package-files/');
+      assert.ok(fs.readFileSync(copy).equals(fs.readFileSync(source)),
+        `${relative} differs from scripts/package-files/${file}: edit the source, not the copy, ` +
+        'then run "npm run build" (node scripts/build.js), which copies it into both packages');
+    });
+  }
+});
 
 for (const pkg of ['senscope', 'memlens']) {
   describe(`${pkg}'s loader`, () => {

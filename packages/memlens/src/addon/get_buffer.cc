@@ -60,10 +60,16 @@ std::string NumberText(double value) {
   return text;
 }
 
-Napi::Error TooLarge(Napi::Env env, int64_t length) {
+Napi::Error TooLarge(Napi::Env env, double length) {
   return RangeErrorWithCode(env, "ERR_BUFFER_TOO_LARGE",
-                            "getBuffer: length " + std::to_string(length) +
+                            "getBuffer: length " + NumberText(length) +
                                 " is more than the largest Buffer this host can create");
+}
+
+// An integer Number 0 or more (-0 among them): what an address and a length
+// must be.
+bool IsWholeNumber(double value) {
+  return std::isfinite(value) && value >= 0 && value == std::trunc(value);
 }
 
 bool IsLengthRefusal(Napi::Env env, Napi::Value error) {
@@ -79,17 +85,36 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
   // No coercion: anything but a Number makes the conversion fail and the call
   // throw, and the length is not looked at when the address failed.
   const double addressNumber = info[0].As<Napi::Number>().DoubleValue();
-  const int64_t length = info[1].As<Napi::Number>().Int64Value();
+  const double lengthNumber = info[1].As<Napi::Number>().DoubleValue();
 
   // An address is a whole number of bytes from 0 on. Anything else (a
   // negative number, a fraction, NaN, an infinity) would be converted into
   // some other address, and a view or copy of that one faults.
-  if (!(std::isfinite(addressNumber) && addressNumber >= 0 &&
-        addressNumber == std::trunc(addressNumber))) {
+  if (!IsWholeNumber(addressNumber)) {
     throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
                              "getBuffer: address must be an integer, 0 or more, got " +
                                  NumberText(addressNumber));
   }
+  // So is a length, checked here and not left to the host: Node-API's integer
+  // conversion would make NaN, an infinity or a fraction some other length
+  // without a word (0, or the fraction cut off), and a negative length would
+  // wrap to a byte count that some hosts abort the process for instead of
+  // refusing. -0 is 0. Checked before the null address, so that every length
+  // of the wrong form gives this one error, whatever the address.
+  if (!IsWholeNumber(lengthNumber)) {
+    throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
+                             "getBuffer: length must be an integer, 0 or more, got " +
+                                 NumberText(lengthNumber));
+  }
+  // Longer than any Buffer or than the whole user address space: no mapping
+  // is that long. Every double from 2^53 on is an integer, so this also keeps
+  // the cast below in range.
+  if (lengthNumber > static_cast<double>(kMaxSafeInteger) ||
+      lengthNumber > static_cast<double>(kUserSpaceEnd)) {
+    throw TooLarge(env, lengthNumber);
+  }
+  const auto length = static_cast<uint64_t>(lengthNumber);
+
   // Large integers beyond the user space are refused below, before this cast
   // could overflow.
   const uint64_t address =
@@ -102,19 +127,8 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
     throw Napi::RangeError::New(env, "getBuffer: address is 0 (null) but length is not 0");
   }
 
-  // Checked here, not left to the host: a negative length would wrap to a
-  // byte count that some hosts abort the process for instead of refusing.
-  if (length < 0) {
-    throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
-                             "getBuffer: length must be 0 or more, got " + std::to_string(length));
-  }
-  // Longer than the whole user address space: no mapping is that long.
-  if (length > kMaxSafeInteger || static_cast<uint64_t>(length) > kUserSpaceEnd) {
-    throw TooLarge(env, length);
-  }
   // Both terms are below 2^53 here, so the sum cannot wrap.
-  if (addressNumber >= static_cast<double>(kUserSpaceEnd) ||
-      address + static_cast<uint64_t>(length) > kUserSpaceEnd) {
+  if (addressNumber >= static_cast<double>(kUserSpaceEnd) || address + length > kUserSpaceEnd) {
     throw RangeErrorWithCode(env, "ERR_OUT_OF_RANGE",
                              "getBuffer: " + std::to_string(length) + " bytes from address " +
                                  NumberText(addressNumber) +
@@ -134,7 +148,7 @@ Napi::Value GetBuffer(const Napi::CallbackInfo& info) {
   try {
     return Napi::Buffer<uint8_t>::NewOrCopy(env, data, byteCount);
   } catch (const Napi::Error& error) {
-    if (IsLengthRefusal(env, error.Value())) throw TooLarge(env, length);
+    if (IsLengthRefusal(env, error.Value())) throw TooLarge(env, lengthNumber);
     throw;
   }
 }

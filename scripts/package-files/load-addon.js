@@ -5,8 +5,14 @@
 // none is found, the error says why: the loader was bundled away from its
 // package folder, the install lacks the binary of a platform the package
 // ships, or the package ships none for this platform. Errors from loading a
-// binary that exists pass through as they are. (memlens and senscope carry
-// the same copy of this file: each package stands alone.)
+// binary that exists pass through as they are.
+//
+// One source, scripts/package-files/load-addon.js in the repository, for both
+// packages: the build (scripts/build.js, which npm install runs) copies it
+// into packages/memlens/ and packages/senscope/, and each package ships its
+// own copy, so that it stands alone. Edit the source, not a copy: the copies
+// are build outputs, kept out of git, and a test fails when one differs from
+// the source.
 
 // Bundled into an ES module (esbuild --format=esm), a CommonJS module cannot
 // require even Node's own modules: say so, rather than fail on "Dynamic
