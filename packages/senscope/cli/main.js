@@ -5,7 +5,6 @@
 const { parseOptions, UsageError, USAGE, HINT } = require('./options');
 const { locateLibrary, LocationError } = require('./library-location');
 const { openSession, SessionError } = require('./session');
-const { runStaged } = require('./staged-run');
 const { renderTable, shownValues, devicePicker } = require('./table');
 const { visibleLines } = require('./visible');
 const { stylesFor } = require('./style');
@@ -39,7 +38,6 @@ async function showStatus(session, options, { out, environment }) {
 
 async function run(options, { out, err, environment }) {
   const location = locateLibrary({ option: options.library, environment: environment.SENSCOPE_LIBRARY });
-  if (location.staged && process.platform === 'win32') return runStaged(options, location, { out, err, environment });
   const session = await openSession(location, environment);
   try {
     if (options.command === 'details') {

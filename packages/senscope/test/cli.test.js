@@ -15,8 +15,6 @@ const onWindows = process.platform === 'win32';
 // The library the package ships for this platform, and the folder above its lib/.
 const shippedLibrary = path.join(packageDir, 'prebuilds', `${process.platform}-${process.arch}`, 'monitors',
   onWindows ? 'windows' : 'linux', 'lib', libraryFile);
-// Names of the scratch folders the command stages a library file in.
-const stagedFolders = (dir) => fs.readdirSync(dir).filter((name) => name.startsWith('senscope-library-'));
 // The environment that gives the command `dir` as its temporary folder.
 const tempIn = (dir) => (onWindows ? { TEMP: dir, TMP: dir } : { TMPDIR: dir });
 
@@ -110,7 +108,9 @@ test('details of the shipped library say which system they come from', () => {
   assert.match(stdout, /\nSources found:\n[^]*\nSources not found:\n/);
 });
 
-test('a library file under any name, given by --library or SENSCOPE_LIBRARY, leaves no scratch folder', () => {
+// The command names the file to init: no copy, link or change of folder, so
+// nothing is written to the temporary folder.
+test('a library file under any name, given by --library or SENSCOPE_LIBRARY, is loaded where it is', () => {
   const temp = scratchFolder();
   const renamed = path.join(scratchFolder(), onWindows ? 'vendor-sim.dll' : 'monitor.so');
   fs.copyFileSync(shippedLibrary, renamed);
@@ -125,32 +125,12 @@ test('a library file under any name, given by --library or SENSCOPE_LIBRARY, lea
     { env: tempIn(temp) });
   assert.equal(watched.status, 0, watched.stderr);
   assert.equal(watched.stdout.trim().split('\n').length, 2);
-  assert.deepEqual(stagedFolders(temp), []);
+  assert.deepEqual(fs.readdirSync(temp), []);
 
   // The scripted stand-in, as a folder holding lib/, reports nothing unless told: an empty table.
   const standIn = runCli(['status', '--interval', '1'], { env: { SENSCOPE_LIBRARY: variantDir('full') } });
   assert.equal(standIn.status, 0, standIn.stderr);
   assert.equal(standIn.stdout, 'No devices reported.\n');
-});
-
-test('a library file interrupted during status leaves no scratch folder', { skip: onWindows &&
-  'kill() ends a Windows process at once, with no signal to handle; Ctrl-C in a console is not reachable here' }, async () => {
-  const temp = scratchFolder();
-  const renamed = path.join(scratchFolder(), 'monitor.so');
-  fs.copyFileSync(shippedLibrary, renamed);
-  const child = spawn(process.execPath, [cliScript, 'status', '--interval', '60000', '--library', renamed],
-    { env: cleanEnv(tempIn(temp)), stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr.on('data', (chunk) => { stderr += chunk; });
-  const ended = new Promise((resolve) => child.on('close', (...end) => resolve(end)));
-  // Interrupted while staged (before init) and while sampling (after it).
-  for (let i = 0; i < 400 && stagedFolders(temp).length === 0; i++) await new Promise((r) => setTimeout(r, 5));
-  await new Promise((r) => setTimeout(r, 500));
-  child.kill('SIGINT');
-  const [, signal] = await ended;
-  assert.equal(signal, 'SIGINT');
-  assert.equal(stderr, '');
-  assert.deepEqual(stagedFolders(temp), []);
 });
 
 test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under any name', linuxOnly, () => {
@@ -192,7 +172,6 @@ test('errors name the library and the cause, and exit 1', () => {
     assert.ok(stderr.startsWith('senscope: ') && stderr.includes(error), `${args.join(' ')}: ${stderr}`);
     assert.doesNotMatch(stderr, /\n./, 'one line, no stack');
   }
-  assert.deepEqual(stagedFolders(dir), []);
 });
 
 test('with no shipped library the command says where it looked and what to do on this platform', () => {

@@ -229,25 +229,17 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
     }
   }
 
-  // A file under another name leaves no scratch folders behind: each retry
-  // stages it and removes its folder after that try, the reason unchanged.
-  const temporary = scratchFolder();
-  const stagings = () => fs.readdirSync(temporary).filter((name) => name.startsWith('senscope-library-'));
-  const staged = await startServe(['--library', notALibrary, '--interval', '20'],
-    { env: { TMPDIR: temporary, TEMP: temporary, TMP: temporary } });
+  // A file under another name that is no library: each retry tries it again,
+  // the reason unchanged.
+  const staged = await startServe(['--library', notALibrary, '--interval', '20']);
   await eventually(async () => Number((await request(`${staged.url}metrics`)).headers['content-length']) > 0);
   try {
-    for (let look = 0; look < 10; look++) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      assert.ok(stagings().length <= 1, stagings().join(' '));
-    }
+    await new Promise((resolve) => setTimeout(resolve, 200));
     const retried = (await request(`${staged.url}metrics`)).body;
     assert.match(retried, process.platform === 'win32' ? /cannot use the monitoring library/ : /not a shared object/);
   } finally {
     await staged.stop();
   }
-  // (On Windows stop() ends the process at once, before its exit handlers.)
-  if (process.platform !== 'win32') assert.deepEqual(stagings(), []);
   assert.doesNotMatch(staged.output().stderr, /MaxListeners/);
 
   // A library that turns up later is opened at a retry, found by the relative

@@ -3,7 +3,6 @@
 // line on stdout is the address served, http://HOST:PORT/. On a signal it
 // stops listening, gives requests in flight a moment to finish, closes the
 // library and answers 0; 1 when it cannot listen.
-const fs = require('fs');
 const path = require('path');
 const { locateLibrary } = require('../library-location');
 const { SensorFeed } = require('./sensor-feed');
@@ -49,20 +48,14 @@ const nextSignal = () => new Promise((resolve) => {
 
 // The library's place, found again on each retry until it is found, then
 // kept: a retry only opens it again. Paths are taken from the directory the
-// command started in (opening the library changes into its folder), and a
-// file that must be staged under the library's name is staged for each try
-// that needs it, its scratch folder removed after that try's init.
+// command started in.
 function libraryLocator({ library, environment }) {
   const absolute = (given) => (given ? path.resolve(given) : given);
   const option = absolute(library);
   const variable = absolute(environment.SENSCOPE_LIBRARY);
   let location;
   return () => {
-    // A staged file's scratch folder goes once its init has run (POSIX), so
-    // a retry stages it again.
-    if (!location || (location.staged && !fs.existsSync(location.folder))) {
-      location = locateLibrary({ option, environment: variable });
-    }
+    if (!location) location = locateLibrary({ option, environment: variable });
     return location;
   };
 }
