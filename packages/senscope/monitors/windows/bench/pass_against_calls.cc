@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "processor_groups.h"
 #include "reading_record.h"
 #include "system_functions.h"
 // After windows.h, which it needs.
@@ -112,7 +113,7 @@ class PlainCalls {
     if (f_.ntQuerySystemInformation) {
       f_.ntQuerySystemInformation(kSystemProcessorPerformanceInformation, processors_.data(),
                                   static_cast<ULONG>(processors_.size() * sizeof processors_[0]), &length);
-      sum += static_cast<double>(processors_[0].idleTime.QuadPart);
+      sum += static_cast<double>(processors_[0].idleTime);
     }
     if (f_.callNtPowerInformation) {
       f_.callNtPowerInformation(kProcessorInformation, nullptr, 0, clocks_.data(),
@@ -162,7 +163,7 @@ class PlainCalls {
   }
 
   SystemFunctions f_;
-  std::vector<ProcessorPerformanceInformation> processors_;
+  std::vector<ProcessorPerformanceRecord> processors_;
   std::vector<ProcessorPowerInformation> clocks_;
   std::vector<int> drives_;
   PDH_HQUERY query_ = nullptr;

@@ -21,8 +21,10 @@ using senscope::ReadingRecord;
 using namespace senscope::windows_monitor;
 using senscope::monitor_common::copyText;
 
-// Open and close replace the monitor while no other entry is inside it.
+// Open and close replace the monitor while no other entry is inside it. The
+// counter histories outlive each monitor, so that an open keeps the windows.
 EntryGate gate;
+HistoryStore histories;
 std::unique_ptr<Monitor> monitor;
 
 }  // namespace
@@ -32,7 +34,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
     EntryGate::Alone alone(gate);
     monitor.reset();
-    monitor = std::make_unique<Monitor>(makeWindowsSystem(), gate);
+    monitor = std::make_unique<Monitor>(makeWindowsSystem(), gate, histories, Sampling::kThread);
     return 0;
   } catch (...) {
     return 2;

@@ -50,10 +50,18 @@ struct DiskCounters {
   std::uint64_t queryTime = 0;
 };
 
-// A physical drive whose counters could, or could not, be read.
+// A physical drive whose counters could, or could not, be read: its disk
+// number and the path it opens under (the disk interface's path where the
+// system lists them, which names this drive and no other that later takes
+// its number).
 struct DriveProbe {
   int number = 0;
+  std::string path;
   Reply<DiskCounters> counters;
+};
+struct DriveList {
+  std::vector<DriveProbe> drives;
+  std::string listedBy;  // how they were found, for the details text
 };
 
 // GetSystemPowerStatus's answer, and CallNtPowerInformation's battery
@@ -89,15 +97,24 @@ class SystemSource {
 
   // Seconds on a monotonic clock; only differences matter.
   virtual double monotonicSeconds() = 0;
+  // Waits that long on the same clock.
+  virtual void sleepFor(double seconds) = 0;
   virtual SystemFacts facts() = 0;
   virtual Reply<std::vector<ProcessorTimes>> processorTimes() = 0;
-  // The current clock of each logical processor, in MHz.
+  // The clock each logical processor runs at now, in MHz, from the
+  // Processor Information counters (Processor Frequency times % Processor
+  // Performance); 0 for a processor the counters have no value for yet.
+  // Fails where the counters are missing.
+  virtual Reply<std::vector<double>> liveClocks(std::size_t processors) = 0;
+  // Each logical processor's CurrentMhz from the power information, which
+  // many systems leave at the maximum.
   virtual Reply<std::vector<double>> processorClocks(std::size_t processors) = 0;
   virtual Reply<MemoryStatus> memory() = 0;
   virtual Reply<std::vector<InterfaceRow>> interfaces() = 0;
-  // Every physical drive that opens, with its counters or why they failed.
-  virtual std::vector<DriveProbe> probeDrives() = 0;
-  virtual Reply<DiskCounters> diskCounters(int drive) = 0;
+  // Every physical drive the system has that opens, with its counters or
+  // why they failed.
+  virtual DriveList drives() = 0;
+  virtual Reply<DiskCounters> diskCounters(const std::string& path) = 0;
   virtual Reply<PowerAnswer> power() = 0;
   virtual Reply<std::vector<ThermalZone>> thermalZones() = 0;
 };

@@ -14,10 +14,13 @@ struct RecordedAnswers {
   double time = 100.0;
   SystemFacts facts{"10.0.19045 (Windows 10 Pro 22H2)", "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz"};
   Reply<std::vector<ProcessorTimes>> processorTimes{std::vector<ProcessorTimes>{{100, 200, 50}, {100, 200, 50}}, {}};
+  Reply<std::vector<double>> liveClocks = Reply<std::vector<double>>::failed("counter not found, status 0xC0000BB9");
   Reply<std::vector<double>> processorClocks{std::vector<double>{2112, 1900}, {}};
   Reply<MemoryStatus> memory{MemoryStatus{17055997952, 6815744000}, {}};
   Reply<std::vector<InterfaceRow>> interfaces{std::vector<InterfaceRow>{}, {}};
-  std::map<int, Reply<DiskCounters>> drives;
+  std::map<int, Reply<DiskCounters>> drives;  // by disk number
+  std::map<int, std::string> drivePaths;       // where not \\.\PhysicalDriveN
+  std::string driveListing = "\\\\.\\PhysicalDrive0 to 31";
   Reply<PowerAnswer> power{PowerAnswer{1, 128, 255, std::nullopt}, {}};
   Reply<std::vector<ThermalZone>> thermalZones = Reply<std::vector<ThermalZone>>::failed("counter not found");
   std::map<std::string, int> asked;
@@ -28,26 +31,43 @@ class RecordedSystem : public SystemSource {
   explicit RecordedSystem(RecordedAnswers& answers) : a_(answers) {}
 
   double monotonicSeconds() override { return a_.time; }
+  void sleepFor(double seconds) override {
+    ++a_.asked["sleepFor"];
+    a_.time += seconds;
+    slept(a_.time);
+  }
   SystemFacts facts() override { return a_.facts; }
   Reply<std::vector<ProcessorTimes>> processorTimes() override { return ask("processorTimes", a_.processorTimes); }
+  Reply<std::vector<double>> liveClocks(std::size_t) override { return ask("liveClocks", a_.liveClocks); }
   Reply<std::vector<double>> processorClocks(std::size_t) override { return ask("processorClocks", a_.processorClocks); }
   Reply<MemoryStatus> memory() override { return ask("memory", a_.memory); }
   Reply<std::vector<InterfaceRow>> interfaces() override { return ask("interfaces", a_.interfaces); }
-  std::vector<DriveProbe> probeDrives() override {
-    ++a_.asked["probeDrives"];
-    std::vector<DriveProbe> probes;
-    for (const auto& [number, counters] : a_.drives) probes.push_back({number, counters});
-    return probes;
+  DriveList drives() override {
+    ++a_.asked["drives"];
+    DriveList list{{}, a_.driveListing};
+    for (const auto& [number, counters] : a_.drives) list.drives.push_back({number, pathOf(number), counters});
+    return list;
   }
-  Reply<DiskCounters> diskCounters(int drive) override {
+  Reply<DiskCounters> diskCounters(const std::string& path) override {
     ++a_.asked["diskCounters"];
-    auto it = a_.drives.find(drive);
-    return it == a_.drives.end() ? Reply<DiskCounters>::failed("gone") : it->second;
+    for (const auto& [number, counters] : a_.drives) {
+      if (pathOf(number) == path) return counters;
+    }
+    return Reply<DiskCounters>::failed("gone");
   }
   Reply<PowerAnswer> power() override { return ask("power", a_.power); }
   Reply<std::vector<ThermalZone>> thermalZones() override { return ask("thermalZones", a_.thermalZones); }
 
+ protected:
+  // Called after a sleep, with the new time: a test's system moves its
+  // counters here.
+  virtual void slept(double /*time*/) {}
+
  private:
+  std::string pathOf(int number) const {
+    const auto it = a_.drivePaths.find(number);
+    return it != a_.drivePaths.end() ? it->second : "\\\\.\\PhysicalDrive" + std::to_string(number);
+  }
   template <typename T>
   T ask(const char* what, const T& answer) {
     ++a_.asked[what];
