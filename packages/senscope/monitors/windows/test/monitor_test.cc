@@ -445,6 +445,61 @@ TEST_F(MonitorTest, DisksGiveRatesAndBusyFromTheirPerformanceCountersAndSayWhyOt
             std::string::npos);
 }
 
+TEST_F(MonitorTest, EveryDiskTheSystemListsAndADiskThatTakesAFreedNumberStartsAHistoryOfItsOwn) {
+  answers.driveListing = "the disk device interface";
+  for (int n = 0; n < 40; ++n) {
+    answers.drives[n] = {DiskCounters{1'000'000'000, 0, 0, 0}, {}};
+    answers.drivePaths[n] = "\\\\?\\scsi#disk&ven_a#" + std::to_string(n);
+  }
+  auto monitor = open();
+  Document document = pass(*monitor);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(document.count("Disk " + std::to_string(n)), 1u) << n;
+
+  // Disk 3 leaves and another disk comes in under its number, with counters
+  // far lower than the old one's.
+  answers.drives[3] = {DiskCounters{5'000'000, 0, 0, 0}, {}};
+  answers.drivePaths[3] = "\\\\?\\usbstor#disk&ven_b#1";
+  answers.time += 1.0;
+  monitor->tick();
+  document = pass(*monitor);
+  EXPECT_EQ(document.at("Disk 3").at("Bytes Read"), 5'000'000);
+  EXPECT_EQ(document.at("Disk 3").at("Read Rate"), 0.0);
+  answers.drives[3].value->bytesRead += 2'500'000;
+  answers.time += 0.5;
+  monitor->tick();
+  document = pass(*monitor);
+  EXPECT_EQ(document.at("Disk 3").at("Read Rate"), 5.0);
+  EXPECT_NE(monitor->details().find("disks 0, 1, 2, 3, 4"), std::string::npos);
+}
+
+TEST_F(MonitorTest, ClocksAreLiveFromTheCountersOrCurrentMhzWhereTheyAreMissingAndDetailsSayWhich) {
+  struct Case {
+    const char* what;
+    Reply<std::vector<double>> live;
+    double core0, core1;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"counters", {std::vector<double>{3410.5, 0}, {}}, 3410.5, -1,
+       "  \\Processor Information counters: live clock of 2 processors\n"},
+      {"no counters", Reply<std::vector<double>>::failed("counter not found, status 0xC0000BB9"), 2112, 1900,
+       "  CallNtPowerInformation: clock of 2 processors (CurrentMhz)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedAnswers machine = answers;
+    HistoryStore own;
+    machine.liveClocks = c.live;
+    Monitor monitor(std::make_unique<RecordedSystem>(machine), gate, own);
+    const Readings cpu = pass(monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+    EXPECT_EQ(cpu.at("Core 0 Clock"), c.core0);
+    // A processor the counters have no value for yet has no clock, not 0.
+    if (c.core1 < 0) EXPECT_EQ(cpu.count("Core 1 Clock"), 0u);
+    else EXPECT_EQ(cpu.at("Core 1 Clock"), c.core1);
+    EXPECT_NE(monitor.details().find(c.source), std::string::npos) << monitor.details();
+  }
+}
+
 TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
   answers.thermalZones = {std::vector<ThermalZone>{{"\\_TZ.CPUZ", 323.15}, {"\\_TZ.THRM", 300.65}}, {}};
   auto monitor = open();
