@@ -49,6 +49,7 @@ Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate, HistoryS
   sources_.push_back(thermalSource(*system_));
   sources_.push_back(powerSource(*system_));
   sources_.push_back(diskSource(*system_, histories_));
+  sources_.push_back(volumeSource(*system_));
   sources_.push_back(networkSource(*system_, histories_));
   {
     std::lock_guard<std::mutex> alone(scanning_);

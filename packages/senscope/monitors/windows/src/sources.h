@@ -52,5 +52,6 @@ std::unique_ptr<Source> thermalSource(SystemSource& system);
 std::unique_ptr<Source> powerSource(SystemSource& system);
 std::unique_ptr<Source> diskSource(SystemSource& system, HistoryStore& histories);
 std::unique_ptr<Source> networkSource(SystemSource& system, HistoryStore& histories);
+std::unique_ptr<Source> volumeSource(SystemSource& system);
 
 }  // namespace senscope::windows_monitor

@@ -51,6 +51,37 @@ struct ProcessorPowerInformation {
 // ProcessorPerformanceRecord); with NtQuerySystemInformationEx the input is
 // the group's number as a USHORT.
 constexpr ULONG kSystemProcessorPerformanceInformation = 8;
+// NtQuerySystemInformation's class of page files, a chain of records whose
+// sizes are in pages.
+constexpr ULONG kSystemPageFileInformation = 18;
+struct PageFileRecord {
+  ULONG nextEntryOffset;
+  ULONG totalSize;
+  ULONG totalInUse;
+  ULONG peakUsage;
+  USHORT nameLength;
+  USHORT nameCapacity;
+  WCHAR* name;
+};
+// GetPerformanceInfo's record (counts of pages, and the page size).
+struct PerformanceRecord {
+  DWORD size;
+  SIZE_T commitTotal;
+  SIZE_T commitLimit;
+  SIZE_T commitPeak;
+  SIZE_T physicalTotal;
+  SIZE_T physicalAvailable;
+  SIZE_T systemCache;
+  SIZE_T kernelTotal;
+  SIZE_T kernelPaged;
+  SIZE_T kernelNonpaged;
+  SIZE_T pageSize;
+  DWORD handleCount;
+  DWORD processCount;
+  DWORD threadCount;
+};
+using GetPerformanceInfoFunction = BOOL WINAPI(PerformanceRecord*, DWORD);
+
 struct VersionInformation {  // RTL_OSVERSIONINFOW
   ULONG size;
   ULONG major;
@@ -85,6 +116,7 @@ inline GUID diskInterfaceClass() { return GUID{0x53f56307, 0xb6bf, 0x11d0, {0x94
 
 struct SystemFunctions {
   SystemLibrary ntdll{L"ntdll.dll"};
+  SystemLibrary kernel32{L"kernel32.dll"};
   SystemLibrary powrprof{L"powrprof.dll"};
   SystemLibrary iphlpapi{L"iphlpapi.dll"};
   SystemLibrary pdh{L"pdh.dll"};
@@ -94,6 +126,7 @@ struct SystemFunctions {
       ntdll.function<NtQuerySystemInformationFunction>("NtQuerySystemInformation");
   NtQuerySystemInformationExFunction* ntQuerySystemInformationEx =
       ntdll.function<NtQuerySystemInformationExFunction>("NtQuerySystemInformationEx");
+  GetPerformanceInfoFunction* getPerformanceInfo = kernel32.function<GetPerformanceInfoFunction>("K32GetPerformanceInfo");
   RtlGetVersionFunction* rtlGetVersion = ntdll.function<RtlGetVersionFunction>("RtlGetVersion");
   CallNtPowerInformationFunction* callNtPowerInformation =
       powrprof.function<CallNtPowerInformationFunction>("CallNtPowerInformation");
@@ -114,6 +147,8 @@ struct SystemFunctions {
 
 // UTF-8 of a UTF-16 text (unpaired surrogates become U+FFFD).
 std::string utf8(const wchar_t* text);
+// UTF-16 of a UTF-8 text.
+std::wstring wide(const std::string& text);
 // "error 50", "status 0xC0000BB9": the code of a failed call, for the details text.
 std::string errorText(DWORD error);
 std::string statusText(LONG status);

@@ -3,6 +3,7 @@
 // the system, answered in plain values. The Windows implementation calls the
 // system interfaces; unit tests feed recorded answers through the same seam.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,33 @@ struct MemoryStatus {
   std::uint64_t totalBytes = 0;
   std::uint64_t availableBytes = 0;
 };
+
+// The commit charge and its limit (GetPerformanceInfo), and the page files'
+// size and use where the system gives them.
+struct CommitStatus {
+  std::uint64_t committedBytes = 0;
+  std::uint64_t limitBytes = 0;
+  std::optional<std::uint64_t> pageFileBytes;
+  std::optional<std::uint64_t> pageFileUsedBytes;
+};
+
+// A volume as the system lists it: where it is mounted ("C:\", a folder
+// for a volume mounted in one), UTF-8, and whether it is a network drive.
+struct VolumeEntry {
+  std::string root;
+  bool remote = false;
+};
+// The space of a volume; a drive without a medium has none.
+struct VolumeSpace {
+  bool medium = true;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t freeBytes = 0;
+};
+// One question about a volume's space, which may take very long (a network
+// drive that went away holds the call for 30 s or more): it runs on a thread
+// of its own and must not refer to the system object that made it, which
+// may be gone by the time it returns.
+using VolumeQuery = std::function<Reply<VolumeSpace>()>;
 
 // One row of the interface table.
 struct InterfaceRow {
@@ -110,6 +138,10 @@ class SystemSource {
   // many systems leave at the maximum.
   virtual Reply<std::vector<double>> processorClocks(std::size_t processors) = 0;
   virtual Reply<MemoryStatus> memory() = 0;
+  virtual Reply<CommitStatus> commit() = 0;
+  // The fixed, removable and network volumes with a mount point.
+  virtual Reply<std::vector<VolumeEntry>> volumes() = 0;
+  virtual VolumeQuery volumeSpace(const std::string& root) = 0;
   virtual Reply<std::vector<InterfaceRow>> interfaces() = 0;
   // Every physical drive the system has that opens, with its counters or
   // why they failed.

@@ -43,14 +43,6 @@ Reply<DiskCounters> countersOf(HANDLE drive) {
           {}};
 }
 
-std::wstring wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), length);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 // The paths of the disk interfaces present, empty where there are none or
 // the list cannot be had.
 std::vector<std::wstring> diskInterfaces(const SystemFunctions& functions) {

@@ -1,5 +1,5 @@
-// Processor times from NtQuerySystemInformation, clocks from
-// CallNtPowerInformation, memory from GlobalMemoryStatusEx.
+// Processor times from NtQuerySystemInformation, group by group, and clocks
+// from CallNtPowerInformation.
 #include <algorithm>
 #include <vector>
 
@@ -98,13 +98,6 @@ Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions,
     if (r.number < processors) clocks[r.number] = r.currentMhz;
   }
   return {std::move(clocks), {}};
-}
-
-Reply<MemoryStatus> readMemory() {
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return Reply<MemoryStatus>::failed(errorText(GetLastError()));
-  return {MemoryStatus{status.ullTotalPhys, status.ullAvailPhys}, {}};
 }
 
 }  // namespace senscope::windows_monitor

@@ -18,6 +18,9 @@ Reply<std::vector<ProcessorTimes>> readProcessorTimes(const SystemFunctions& fun
 std::vector<unsigned> readProcessorGroupSizes(const SystemFunctions& functions);
 Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions, std::size_t processors);
 Reply<MemoryStatus> readMemory();
+Reply<CommitStatus> readCommit(const SystemFunctions& functions);
+Reply<std::vector<VolumeEntry>> listVolumes();
+VolumeQuery volumeSpaceQuery(const std::string& root);
 
 // The interface table. Names are converted to UTF-8 once per interface and
 // name, not at every sample: under wine the conversions cost as much as the

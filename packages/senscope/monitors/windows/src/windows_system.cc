@@ -29,6 +29,9 @@ class WindowsSystem : public SystemSource {
     return readProcessorClocks(functions_, processors);
   }
   Reply<MemoryStatus> memory() override { return readMemory(); }
+  Reply<CommitStatus> commit() override { return readCommit(functions_); }
+  Reply<std::vector<VolumeEntry>> volumes() override { return listVolumes(); }
+  VolumeQuery volumeSpace(const std::string& root) override { return volumeSpaceQuery(root); }
   Reply<std::vector<InterfaceRow>> interfaces() override { return interfaces_.read(); }
   DriveList drives() override { return listDrives(functions_); }
   Reply<DiskCounters> diskCounters(const std::string& path) override { return readDiskCounters(path); }

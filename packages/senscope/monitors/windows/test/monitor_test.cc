@@ -500,6 +500,64 @@ TEST_F(MonitorTest, ClocksAreLiveFromTheCountersOrCurrentMhzWhereTheyAreMissingA
   }
 }
 
+TEST_F(MonitorTest, VolumesByLetterOrMountPathInGigabytesAndAVolumeWithoutAMediumLeftOut) {
+  answers.volumes.value = {{"C:\\", false}, {"C:\\mnt\\data\\", false}, {"E:\\", false}, {"F:\\", false}};
+  answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 500'000'000'000, 125'000'000'000}, {}};
+  answers.volumeSpaces["C:\\mnt\\data\\"] = {VolumeSpace{true, 2'000'000'000'000, 2'000'000'000'000}, {}};
+  answers.volumeSpaces["E:\\"] = {VolumeSpace{false, 0, 0}, {}};  // a card reader without a card
+  auto monitor = open();
+  const Document document = pass(*monitor);
+  EXPECT_EQ(document.at("Volume C:"), (Readings{{"Used Space", 375.0}, {"Free Space", 125.0}, {"Total Space", 500.0},
+                                                {"Space Load", 75.0}}));
+  EXPECT_EQ(document.at("Volume C:\\mnt\\data").at("Space Load"), 0.0);
+  EXPECT_EQ(document.count("Volume E:"), 0u);
+  // A volume whose question fails is there, without values, and the details say why.
+  EXPECT_EQ(document.at("Volume F:"), Readings{});
+  EXPECT_NE(monitor->details().find("  GetDiskFreeSpaceExW F: (error 3)\n"), std::string::npos) << monitor->details();
+}
+
+TEST_F(MonitorTest, ANetworkVolumeThatHangsHoldsNeitherThePassNorTheOtherVolumes) {
+  answers.volumes.value = {{"C:\\", false}, {"Z:\\", true}};
+  answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 100'000'000'000, 50'000'000'000}, {}};
+  answers.volumeSpaces["Z:\\"] = {VolumeSpace{true, 100'000'000'000, 10'000'000'000}, {}};
+  answers.volumeHang->roots = {"Z:\\"};
+  std::shared_ptr<VolumeHang> hang = answers.volumeHang;
+  auto passes = std::async(std::launch::async, [&] {
+    auto monitor = open();
+    Document document = pass(*monitor);
+    EXPECT_EQ(document.at("Volume Z:"), Readings{});
+    EXPECT_EQ(document.at("Volume C:").at("Space Load"), 50.0);
+    EXPECT_NE(monitor->details().find("  GetDiskFreeSpaceExW Z: (no answer yet)\n"), std::string::npos);
+    // Later samples ask C: again, and not Z:, whose question is still under way.
+    answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 100'000'000'000, 25'000'000'000}, {}};
+    for (int sample = 0; sample < 8; ++sample) {
+      answers.time += kTickSeconds;
+      monitor->tick();
+    }
+    EXPECT_GE(answers.asked["volumeSpace C:\\"], 2);
+    EXPECT_EQ(answers.asked["volumeSpace Z:\\"], 1);
+    for (int wait = 0; wait < 3000 && pass(*monitor).at("Volume C:").at("Space Load") != 75.0; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pass(*monitor).at("Volume C:").at("Space Load"), 75.0);
+  });
+  const bool wentOn = passes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(wentOn) << "a pass waited for the hung volume";
+  hang->release();
+  passes.get();
+}
+
+TEST_F(MonitorTest, CommitChargeAndPageFilesBesideTheMemoryWhereTheSystemGivesThem) {
+  answers.memory.value = MemoryStatus{16ull << 30, 4ull << 30};
+  answers.commit = {CommitStatus{12ull << 30, 24ull << 30, 8ull << 30, 2ull << 30}, {}};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Memory"),
+            (Readings{{"Total Memory", 16.0}, {"Used Memory", 12.0}, {"Available Memory", 4.0}, {"Memory Load", 75.0},
+                      {"Committed Memory", 12.0}, {"Commit Limit", 24.0}, {"Commit Load", 50.0},
+                      {"Used Page File", 2.0}, {"Total Page File", 8.0}}));
+  EXPECT_NE(monitor->details().find("  GetPerformanceInfo: commit charge and page files\n"), std::string::npos);
+}
+
 TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
   answers.thermalZones = {std::vector<ThermalZone>{{"\\_TZ.CPUZ", 323.15}, {"\\_TZ.THRM", 300.65}}, {}};
   auto monitor = open();
@@ -592,9 +650,11 @@ TEST_F(MonitorTest, DetailsNameTheSystemTheDevicesAndTheSourcesFoundAndNot) {
             "Sources not found:\n"
             "  \\Processor Information counters (counter not found, status 0xC0000BB9)\n"
             "  CallNtPowerInformation (not found in powrprof.dll)\n"
+            "  GetPerformanceInfo (not found in kernel32.dll)\n"
             "  \\Thermal Zone Information counters (counter not found)\n"
             "  GetSystemPowerStatus (no battery)\n"
             "  \\\\.\\PhysicalDrive0 to 31 (no drive opens)\n"
+            "  FindFirstVolumeW (no volume with a medium)\n"
             "  GetIfTable2 (no interface up but loopback)\n");
 }
 

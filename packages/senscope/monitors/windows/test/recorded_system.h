@@ -2,13 +2,32 @@
 // A system whose answers a test sets: recorded from real machines where the
 // numbers matter, changed between refreshes to make counters move and
 // devices come and go. Counts how often each question was asked.
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "system_source.h"
 
 namespace senscope::windows_monitor {
+
+// A latch that questions about some volumes wait on, as a network drive that
+// went away holds the call. Shared with the questions' threads, which may
+// outlive the test's system.
+struct VolumeHang {
+  std::set<std::string> roots;
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  void release() {
+    std::lock_guard<std::mutex> hold(lock);
+    open = true;
+    opened.notify_all();
+  }
+};
 
 struct RecordedAnswers {
   double time = 100.0;
@@ -17,6 +36,12 @@ struct RecordedAnswers {
   Reply<std::vector<double>> liveClocks = Reply<std::vector<double>>::failed("counter not found, status 0xC0000BB9");
   Reply<std::vector<double>> processorClocks{std::vector<double>{2112, 1900}, {}};
   Reply<MemoryStatus> memory{MemoryStatus{17055997952, 6815744000}, {}};
+  Reply<CommitStatus> commit = Reply<CommitStatus>::failed("not found in kernel32.dll");
+  Reply<std::vector<VolumeEntry>> volumes{std::vector<VolumeEntry>{}, {}};
+  // Each volume's answer, by root; a root without one fails.
+  std::map<std::string, Reply<VolumeSpace>> volumeSpaces;
+  // Questions about these roots wait for the latch to open.
+  std::shared_ptr<VolumeHang> volumeHang = std::make_shared<VolumeHang>();
   Reply<std::vector<InterfaceRow>> interfaces{std::vector<InterfaceRow>{}, {}};
   std::map<int, Reply<DiskCounters>> drives;  // by disk number
   std::map<int, std::string> drivePaths;       // where not \\.\PhysicalDriveN
@@ -41,6 +66,21 @@ class RecordedSystem : public SystemSource {
   Reply<std::vector<double>> liveClocks(std::size_t) override { return ask("liveClocks", a_.liveClocks); }
   Reply<std::vector<double>> processorClocks(std::size_t) override { return ask("processorClocks", a_.processorClocks); }
   Reply<MemoryStatus> memory() override { return ask("memory", a_.memory); }
+  Reply<CommitStatus> commit() override { return ask("commit", a_.commit); }
+  Reply<std::vector<VolumeEntry>> volumes() override { return ask("volumes", a_.volumes); }
+  VolumeQuery volumeSpace(const std::string& root) override {
+    ++a_.asked["volumeSpace " + root];
+    const auto it = a_.volumeSpaces.find(root);
+    Reply<VolumeSpace> answer = it != a_.volumeSpaces.end() ? it->second : Reply<VolumeSpace>::failed("error 3");
+    std::shared_ptr<VolumeHang> hang = a_.volumeHang->roots.count(root) ? a_.volumeHang : nullptr;
+    return [answer, hang] {
+      if (hang) {
+        std::unique_lock<std::mutex> wait(hang->lock);
+        hang->opened.wait(wait, [&] { return hang->open; });
+      }
+      return answer;
+    };
+  }
   Reply<std::vector<InterfaceRow>> interfaces() override { return ask("interfaces", a_.interfaces); }
   DriveList drives() override {
     ++a_.asked["drives"];
