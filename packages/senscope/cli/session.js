@@ -30,7 +30,10 @@ async function openSession(location, environment = process.env) {
   const monitor = new senscope();
   let opened;
   try {
-    opened = await monitor.init(DEFAULT_FLAGS);
+    // Windows' loader looks beside the executable before the current
+    // directory, so a lib\ there would win: name the file itself.
+    opened = await monitor.init(DEFAULT_FLAGS, ...(process.platform === 'win32'
+      ? [{ library: path.resolve(libraryIn(location.folder)) }] : []));
   } finally {
     process.chdir(previous);
     // Once loaded, the library no longer needs its file (POSIX systems only).

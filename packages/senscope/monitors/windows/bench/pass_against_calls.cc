@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,10 +80,14 @@ struct Library {
   }
 };
 
-// The system calls one pass of the library makes, each once, with nothing
-// around them: processor times and clocks, memory, the power status and the
-// battery state, the interface table, the thermal counters where there are
-// any, and the counters of each drive that gave them at the start.
+// The system calls one pass of the library and one sample of its sampler
+// make, each once, with nothing around them: processor times and clocks
+// (the Processor Information counters where there are any), memory, the
+// commit charge and the page files, the power status and the battery state,
+// the interface table, the thermal counters where there are any, the
+// counters of each drive that gave them at the start, and the space of each
+// fixed volume (which the library asks on threads of its own, once a
+// second).
 class PlainCalls {
  public:
   PlainCalls() {
@@ -105,6 +110,18 @@ class PlainCalls {
                                 &counter_) != ERROR_SUCCESS) {
       counter_ = nullptr;
     }
+    if (f_.pdhOpenQuery && f_.pdhAddEnglishCounter && f_.pdhOpenQuery(nullptr, 0, &clockQuery_) == ERROR_SUCCESS &&
+        (f_.pdhAddEnglishCounter(clockQuery_, L"\\Processor Information(*)\\Processor Frequency", 0, &frequency_) !=
+             ERROR_SUCCESS ||
+         f_.pdhAddEnglishCounter(clockQuery_, L"\\Processor Information(*)\\% Processor Performance", 0,
+                                 &performance_) != ERROR_SUCCESS)) {
+      frequency_ = performance_ = nullptr;
+    }
+    wchar_t letters[4 * 26 + 2] = {};
+    GetLogicalDriveStringsW(sizeof letters / sizeof letters[0] - 1, letters);
+    for (const wchar_t* root = letters; *root; root += wcslen(root) + 1) {
+      if (GetDriveTypeW(root) == DRIVE_FIXED) volumes_.emplace_back(root);
+    }
   }
 
   double run() {
@@ -121,6 +138,31 @@ class PlainCalls {
       SYSTEM_BATTERY_STATE battery;
       f_.callNtPowerInformation(kSystemBatteryState, nullptr, 0, &battery, sizeof battery);
       sum += clocks_[0].currentMhz + battery.RemainingCapacity;
+    }
+    if (frequency_ && f_.pdhCollectQueryData(clockQuery_) == ERROR_SUCCESS) {
+      for (PDH_HCOUNTER counter : {frequency_, performance_}) {
+        DWORD size = 0, count = 0;
+        f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count, nullptr);
+        std::vector<unsigned char> buffer(size);
+        if (size) {
+          f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count,
+                                         reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
+        }
+      }
+    }
+    if (f_.getPerformanceInfo) {
+      PerformanceRecord performance{};
+      performance.size = sizeof performance;
+      f_.getPerformanceInfo(&performance, sizeof performance);
+      sum += static_cast<double>(performance.commitTotal);
+    }
+    if (f_.ntQuerySystemInformation) {
+      unsigned char pageFiles[4096];
+      f_.ntQuerySystemInformation(kSystemPageFileInformation, pageFiles, sizeof pageFiles, &length);
+    }
+    for (const std::wstring& root : volumes_) {
+      ULARGE_INTEGER available, total, free;
+      if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) sum += static_cast<double>(free.QuadPart);
     }
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
@@ -168,6 +210,9 @@ class PlainCalls {
   std::vector<int> drives_;
   PDH_HQUERY query_ = nullptr;
   PDH_HCOUNTER counter_ = nullptr;
+  PDH_HQUERY clockQuery_ = nullptr;
+  PDH_HCOUNTER frequency_ = nullptr, performance_ = nullptr;
+  std::vector<std::wstring> volumes_;
 };
 
 // Waits until `since` lies more than the library's sample spacing back.
