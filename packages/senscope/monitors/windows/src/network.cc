@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "figures.h"
+#include "adapter_kind.h"
 #include "counter_history.h"
 #include "shared_reading.h"
 #include "sources.h"
@@ -94,7 +95,8 @@ class NetworkSource : public Source {
       devices.push_back(keptOrNew(known, identityOf(row), [&] {
         return std::make_shared<InterfaceDevice>(system_, table_, row, histories_.claim(identityOf(row)), table->time);
       }));
-      names += (names.empty() ? "" : ", ") + row.alias;
+      const std::string kind = adapterKind(row);
+      names += (names.empty() ? "" : ", ") + row.alias + (kind.empty() ? "" : " (" + kind + ")");
     }
     if (names.empty()) findings_.missingIn("GetIfTable2", "no interface up but loopback");
     else findings_.foundIn("GetIfTable2", "interfaces " + names);

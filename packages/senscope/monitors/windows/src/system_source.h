@@ -66,6 +66,9 @@ struct InterfaceRow {
   bool up = false;
   bool loopback = false;
   bool filter = false;   // a filter layered on another interface, not an interface of its own
+  bool hardware = true;  // a physical adapter, not one made by software
+  std::uint32_t type = 6;  // the IANA interface type (6 Ethernet, 71 Wi-Fi, 23 PPP, ...)
+  std::string description;  // UTF-8, the driver's name for it
   std::uint64_t receivedBytes = 0;
   std::uint64_t sentBytes = 0;
 };

@@ -28,11 +28,17 @@ VolumeQuery volumeSpaceQuery(const std::string& root);
 class InterfaceTable {
  public:
   explicit InterfaceTable(const SystemFunctions& functions) : functions_(functions) {}
+  // An interface's name as given, and it and its description in UTF-8.
+  struct Names {
+    std::wstring given;
+    std::string alias;
+    std::string description;
+  };
   Reply<std::vector<InterfaceRow>> read();
 
  private:
   const SystemFunctions& functions_;
-  std::map<std::uint64_t, std::pair<std::wstring, std::string>> names_;  // by LUID: the name as given, in UTF-8
+  std::map<std::uint64_t, Names> names_;  // by LUID
 };
 // The disks the system lists under the disk device interface, or, where it
 // lists none, \\.\PhysicalDrive0 to 31.

@@ -16,6 +16,7 @@
 #include "entry_gate.h"
 #include "monitor.h"
 #include "power_status.h"
+#include "product_name.h"
 #include "recorded_system.h"
 
 namespace senscope::windows_monitor {
@@ -556,6 +557,37 @@ TEST_F(MonitorTest, CommitChargeAndPageFilesBesideTheMemoryWhereTheSystemGivesTh
                       {"Committed Memory", 12.0}, {"Commit Limit", 24.0}, {"Commit Load", 50.0},
                       {"Used Page File", 2.0}, {"Total Page File", 8.0}}));
   EXPECT_NE(monitor->details().find("  GetPerformanceInfo: commit charge and page files\n"), std::string::npos);
+}
+
+TEST_F(MonitorTest, VirtualAdaptersSayWhatTheyAreInTheDetailsUnderTheSystemsAliases) {
+  InterfaceRow hyperV = interface(1, "vEthernet (WSL)");
+  hyperV.hardware = false;
+  hyperV.description = "Hyper-V Virtual Ethernet Adapter";
+  InterfaceRow vpn = interface(2, "Corp VPN");
+  vpn.hardware = false;
+  vpn.type = 23;
+  vpn.description = "WAN Miniport (IKEv2)";
+  InterfaceRow capture = interface(3, "Npcap Loopback Adapter");
+  capture.hardware = false;
+  capture.description = "Npcap Loopback Adapter";
+  InterfaceRow wired = interface(4, "Ethernet");
+  wired.description = "Intel(R) Ethernet Connection I219-V";
+  answers.interfaces.value = {hyperV, vpn, capture, wired};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).count("Network vEthernet (WSL)"), 1u);
+  EXPECT_NE(monitor->details().find("  GetIfTable2: interfaces vEthernet (WSL) (Hyper-V virtual adapter), "
+                                    "Corp VPN (VPN or tunnel), Npcap Loopback Adapter (packet-capture loopback), "
+                                    "Ethernet\n"),
+            std::string::npos)
+      << monitor->details();
+}
+
+TEST(ProductName, Windows11WhereTheRegistryStillSaysWindows10) {
+  EXPECT_EQ(productName("Windows 10 Pro", 22631), "Windows 11 Pro");
+  EXPECT_EQ(productName("Windows 10 Pro", 22000), "Windows 11 Pro");
+  EXPECT_EQ(productName("Windows 10 Pro", 19045), "Windows 10 Pro");
+  EXPECT_EQ(productName("Windows Server 2022 Datacenter", 20348), "Windows Server 2022 Datacenter");
+  EXPECT_EQ(productName("", 22631), "");
 }
 
 TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
