@@ -140,15 +140,8 @@ class PlainCalls {
       sum += clocks_[0].currentMhz + battery.RemainingCapacity;
     }
     if (frequency_ && f_.pdhCollectQueryData(clockQuery_) == ERROR_SUCCESS) {
-      for (PDH_HCOUNTER counter : {frequency_, performance_}) {
-        DWORD size = 0, count = 0;
-        f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count, nullptr);
-        std::vector<unsigned char> buffer(size);
-        if (size) {
-          f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count,
-                                         reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
-        }
-      }
+      formatted(frequency_);
+      formatted(performance_);
     }
     if (f_.getPerformanceInfo) {
       PerformanceRecord performance{};
@@ -177,15 +170,7 @@ class PlainCalls {
         f_.freeMibTable(table);
       }
     }
-    if (counter_ && f_.pdhCollectQueryData(query_) == ERROR_SUCCESS) {
-      DWORD size = 0, count = 0;
-      f_.pdhGetFormattedCounterArray(counter_, PDH_FMT_DOUBLE, &size, &count, nullptr);
-      std::vector<unsigned char> buffer(size);
-      if (size) {
-        f_.pdhGetFormattedCounterArray(counter_, PDH_FMT_DOUBLE, &size, &count,
-                                       reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
-      }
-    }
+    if (counter_ && f_.pdhCollectQueryData(query_) == ERROR_SUCCESS) formatted(counter_);
     for (int drive : drives_) {
       const HANDLE h = open(drive);
       DISK_PERFORMANCE performance;
@@ -199,6 +184,17 @@ class PlainCalls {
   }
 
  private:
+  // The values of a wildcard counter's instances, as the library asks them.
+  void formatted(PDH_HCOUNTER counter) {
+    DWORD size = 0, count = 0;
+    f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count, nullptr);
+    std::vector<unsigned char> buffer(size);
+    if (size) {
+      f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count,
+                                     reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
+    }
+  }
+
   static HANDLE open(int drive) {
     const std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(drive);
     return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -23,9 +23,13 @@ using senscope::monitor_common::copyText;
 
 // Open and close replace the monitor while no other entry is inside it. The
 // counter histories outlive each monitor, so that an open keeps the windows.
-EntryGate gate;
-HistoryStore histories;
-std::unique_ptr<Monitor> monitor;
+// These live as long as the process and are never destroyed: a process that
+// exits with the library open has ended every other thread by the time the
+// DLL's statics would go, and destroying the monitor then would wait for its
+// sampler thread forever.
+EntryGate& gate = *new EntryGate;
+HistoryStore& histories = *new HistoryStore;
+std::unique_ptr<Monitor>& monitor = *new std::unique_ptr<Monitor>;
 
 }  // namespace
 

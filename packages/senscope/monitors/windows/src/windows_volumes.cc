@@ -1,6 +1,6 @@
 // Volumes: each volume the system lists (FindFirstVolumeW) at each of its
-// mount points, fixed and removable ones, and the network drives among the
-// drive letters; their space from GetDiskFreeSpaceExW, asked on a thread of
+// mount points, fixed and removable ones, and the drive letters (network
+// drives among them); their space from GetDiskFreeSpaceExW, asked on a thread of
 // its own (a network drive that went away holds the call for 30 s or more).
 #include <memory>
 #include <set>
@@ -45,21 +45,25 @@ Reply<std::vector<VolumeEntry>> listVolumes() {
   std::set<std::wstring> seen;
   wchar_t name[MAX_PATH + 1];
   const HANDLE first = FindFirstVolumeW(name, MAX_PATH);
-  if (first == INVALID_HANDLE_VALUE) return Reply<std::vector<VolumeEntry>>::failed(errorText(GetLastError()));
-  const std::unique_ptr<void, VolumeSearchCloser> search(first);
-  do {
-    const UINT type = GetDriveTypeW(name);
-    if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) continue;
-    for (const std::wstring& root : mountPoints(name)) {
-      if (seen.insert(root).second) volumes.push_back({utf8(root.c_str()), false});
-    }
-  } while (FindNextVolumeW(search.get(), name, MAX_PATH));
-  // Network drives are drive letters without a volume of this system.
+  if (first != INVALID_HANDLE_VALUE) {
+    const std::unique_ptr<void, VolumeSearchCloser> search(first);
+    do {
+      const UINT type = GetDriveTypeW(name);
+      if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) continue;
+      for (const std::wstring& root : mountPoints(name)) {
+        if (seen.insert(root).second) volumes.push_back({utf8(root.c_str()), false});
+      }
+    } while (FindNextVolumeW(search.get(), name, MAX_PATH));
+  }
+  // Network drives are drive letters without a volume of this system; the
+  // letters also give the fixed and removable drives whose volume did not
+  // name them (wine lists no mount point for its volumes).
   std::vector<wchar_t> letters(4 * 26 + 2, L'\0');
   if (GetLogicalDriveStringsW(static_cast<DWORD>(letters.size()), letters.data()) > 0) {
     for (const std::wstring& root : texts(letters)) {
-      if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE && seen.insert(root).second) {
-        volumes.push_back({utf8(root.c_str()), true});
+      const UINT type = GetDriveTypeW(root.c_str());
+      if ((type == DRIVE_REMOTE || type == DRIVE_FIXED || type == DRIVE_REMOVABLE) && seen.insert(root).second) {
+        volumes.push_back({utf8(root.c_str()), type == DRIVE_REMOTE});
       }
     }
   }
