@@ -6,7 +6,10 @@
 // at once, even in the middle of a pass: the screen is restored, then the
 // signal is raised again with its default action, so the process ends by it
 // (as the shell expects of Ctrl-C) without waiting for the pass on the pool,
-// which a normal exit would.
+// which a normal exit would. Windows cannot raise a signal at its own
+// process (kill() ends it at once with 1): there the command exits with the
+// code a shell gives for the signal, 130 for Ctrl-C, and Ctrl-Break
+// (SIGBREAK) ends it alike.
 const os = require('os');
 const { renderTable, shownValues } = require('./table');
 const { screenOf, lessRows } = require('./screen');
@@ -17,7 +20,8 @@ const HOME = '\x1b[H';
 const CLEAR_LINE_END = '\x1b[K';
 const CLEAR_REST = '\x1b[J';
 const FIRST_SAMPLE_MS = 500;
-const SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+const onWindows = process.platform === 'win32';
+const SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP', ...(onWindows ? ['SIGBREAK'] : [])];
 
 // A table taller than the terminal would scroll it on every redraw: cut it
 // to the rows there are, saying how much is hidden.
@@ -31,11 +35,12 @@ const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 function endBy(signal) {
   for (const name of SIGNALS) process.removeAllListeners(name);
+  const code = 128 + (os.constants.signals[signal] || 0);
+  if (onWindows) process.exit(code);
   try {
     process.kill(process.pid, signal);
   } catch {
-    // Windows raises no SIGHUP: exit with the code a shell gives for it.
-    process.exit(128 + (os.constants.signals[signal] || 0));
+    process.exit(code);
   }
 }
 

@@ -133,6 +133,24 @@ test('a library file under any name, given by --library or SENSCOPE_LIBRARY, is 
   assert.equal(standIn.stdout, 'No devices reported.\n');
 });
 
+test('the command loads the library it names, not a lib\\ beside the executable', { skip: !onWindows &&
+  'only Windows\' loader looks beside the executable' }, () => {
+  // node.exe in a folder of its own, with the scripted stand-in (which
+  // reports nothing) as lib\\Telvano64.dll beside it, as an app may ship one.
+  const host = scratchFolder();
+  fs.copyFileSync(process.execPath, path.join(host, 'node.exe'));
+  fs.mkdirSync(path.join(host, 'lib'));
+  fs.copyFileSync(path.join(variantDir('full'), 'lib', libraryFile), path.join(host, 'lib', libraryFile));
+  const renamed = path.join(scratchFolder(), 'vendor-sim.dll');
+  fs.copyFileSync(shippedLibrary, renamed);
+  for (const args of [['status', '--json', '--interval', '1', '--library', renamed], ['status', '--json', '--interval', '1']]) {
+    const { status, stdout, stderr } = spawnSync(path.join(host, 'node.exe'), [cliScript, ...args],
+      { env: cleanEnv({}), encoding: 'utf8' });
+    assert.equal(status, 0, stderr);
+    assert.ok(JSON.parse(stdout).Memory['Total Memory'] > 0, stdout);
+  }
+});
+
 test('--library and SENSCOPE_LIBRARY: a folder holding lib/, or the file under any name', linuxOnly, () => {
   const elsewhere = path.join(scratchFolder(), 'monitor.so');
   fs.copyFileSync(path.join(linuxLibraryDir, 'lib', 'Telvano64.so'), elsewhere);
@@ -301,6 +319,37 @@ test('watch ends by SIGINT, as a Ctrl-C ends a command, after its last whole tab
   const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
   assert.deepEqual([code, signal], [null, 'SIGINT']);
   assert.match(stdout, /acpitz (0 )?Temperature {2}27\.8 {2}°C\n$/);
+});
+
+// watch as a terminal sees it, in a child: a signal handled once the first
+// table is drawn, emitted as Node emits it for Ctrl-C (SIGINT) and, on
+// Windows, Ctrl-Break (SIGBREAK); what the child wrote, and how it ended.
+async function watchEndedBy(signal) {
+  const script = `
+    const { watch } = require(${JSON.stringify(path.join(packageDir, 'cli', 'watch.js'))});
+    const { stylesFor } = require(${JSON.stringify(path.join(packageDir, 'cli', 'style.js'))});
+    const out = { isTTY: true, columns: 80, rows: 24, write: (text) => process.stdout.write(text) };
+    const session = { statusText: async () => { setTimeout(() => process.emit('${signal}', '${signal}'), 50); return '{"Board":{"Fan CPU":1200}}'; } };
+    watch(session, { interval: 1000, count: 0, json: false, devices: [], out, colors: stylesFor({ isTTY: false }, {}), environment: {} });`;
+  const child = spawn(process.execPath, ['-e', script], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  // A signal left unhandled leaves it running: ended here, as a failure.
+  const guard = setTimeout(() => child.kill('SIGKILL'), 20000);
+  const [code, endSignal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
+  clearTimeout(guard);
+  return { code, signal: endSignal, stdout };
+}
+
+test('watch restores the screen on Ctrl-C and ends as a shell expects of it, with 130 on Windows', async () => {
+  const cases = [['SIGINT', onWindows ? [130, null] : [null, 'SIGINT']]];
+  if (onWindows) cases.push(['SIGBREAK', [128 + os.constants.signals.SIGBREAK, null]]);
+  for (const [signal, ending] of cases) {
+    const { code, signal: ended, stdout } = await watchEndedBy(signal);
+    assert.deepEqual([code, ended], ending, signal);
+    assert.match(stdout, /Fan CPU/, signal);
+    assert.ok(stdout.endsWith('\x1b[?25h\x1b[?1049l'), `${signal}: the screen was not restored: ${JSON.stringify(stdout.slice(-40))}`);
+  }
 });
 
 test('watch ends quietly when its reader goes away', async () => {

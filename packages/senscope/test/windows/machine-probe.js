@@ -2,7 +2,7 @@
 // Runs in Windows node.exe under wine: opens the shipped Windows library,
 // and takes two status documents a little over a second apart, each right
 // after reading the Linux counters it should agree with (wine shows Linux
-// files under Z:). Prints one JSON line: { first, second, reference }.
+// files under Z:). Prints one JSON line: { first, second, details, reference }.
 const fs = require('fs');
 const path = require('path');
 const { senscope } = require(process.argv[2]);
@@ -23,8 +23,10 @@ const counters = () => ({ time: performance.now(), stat: linuxFile('/proc/stat')
   await sleep(1100);
   const after = counters();
   const second = JSON.parse(await monitor.status());
+  const details = await monitor.details();
   monitor.deInit();
-  process.stdout.write(`${JSON.stringify({ first, second, reference: { before, after, meminfo: linuxFile('/proc/meminfo') } })}\n`);
+  const reference = { before, after, meminfo: linuxFile('/proc/meminfo') };
+  process.stdout.write(`${JSON.stringify({ first, second, details, reference })}\n`);
 })().catch((error) => {
   process.stderr.write(`${error.stack}\n`);
   process.exitCode = 1;

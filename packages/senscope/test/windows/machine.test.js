@@ -154,3 +154,23 @@ test('under wine: pinned cores read busy, an idle core does not, memory is the h
       veth.remove();
     }
   });
+
+test('under wine: the volumes, the commit charge and the clock source are the machine\'s', { skip, timeout: 300000 }, async () => {
+  const { second, details } = await probe();
+  // Wine's Z: is the Linux root.
+  const root = fs.statfsSync('/');
+  const volume = second['Volume Z:'];
+  assert.ok(volume, `no "Volume Z:" in ${Object.keys(second)}`);
+  const total = root.blocks * root.bsize;
+  assert.ok(Math.abs(volume['Total Space'] * 1e9 - total) <= total * 0.01, `Total Space ${volume['Total Space']} GB, statfs ${total} B`);
+  assert.ok(Math.abs(volume['Used Space'] + volume['Free Space'] - volume['Total Space']) < 1e-6);
+
+  const memory = second.Memory;
+  assert.ok(memory['Committed Memory'] > 0 && memory['Committed Memory'] <= memory['Commit Limit'], JSON.stringify(memory));
+  // The commit limit is the memory and the page files (swap, under wine) together.
+  assert.ok(memory['Commit Limit'] >= memory['Total Memory'] * 0.99, JSON.stringify(memory));
+
+  const cpu = Object.values(second).find((device) => device && 'Total Load' in device);
+  assert.ok(cpu['Core 0 Clock'] > 0);
+  assert.match(details, /\n {2}(\\Processor Information counters: live clock|CallNtPowerInformation: clock of \d+ processors \(CurrentMhz\))/);
+});

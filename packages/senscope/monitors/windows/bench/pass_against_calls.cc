@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "processor_groups.h"
 #include "reading_record.h"
 #include "system_functions.h"
 // After windows.h, which it needs.
@@ -78,10 +80,14 @@ struct Library {
   }
 };
 
-// The system calls one pass of the library makes, each once, with nothing
-// around them: processor times and clocks, memory, the power status and the
-// battery state, the interface table, the thermal counters where there are
-// any, and the counters of each drive that gave them at the start.
+// The system calls one pass of the library and one sample of its sampler
+// make, each once, with nothing around them: processor times and clocks
+// (the Processor Information counters where there are any), memory, the
+// commit charge and the page files, the power status and the battery state,
+// the interface table, the thermal counters where there are any, the
+// counters of each drive that gave them at the start, and the space of each
+// fixed volume (which the library asks on threads of its own, once a
+// second).
 class PlainCalls {
  public:
   PlainCalls() {
@@ -104,6 +110,18 @@ class PlainCalls {
                                 &counter_) != ERROR_SUCCESS) {
       counter_ = nullptr;
     }
+    if (f_.pdhOpenQuery && f_.pdhAddEnglishCounter && f_.pdhOpenQuery(nullptr, 0, &clockQuery_) == ERROR_SUCCESS &&
+        (f_.pdhAddEnglishCounter(clockQuery_, L"\\Processor Information(*)\\Processor Frequency", 0, &frequency_) !=
+             ERROR_SUCCESS ||
+         f_.pdhAddEnglishCounter(clockQuery_, L"\\Processor Information(*)\\% Processor Performance", 0,
+                                 &performance_) != ERROR_SUCCESS)) {
+      frequency_ = performance_ = nullptr;
+    }
+    wchar_t letters[4 * 26 + 2] = {};
+    GetLogicalDriveStringsW(sizeof letters / sizeof letters[0] - 1, letters);
+    for (const wchar_t* root = letters; *root; root += wcslen(root) + 1) {
+      if (GetDriveTypeW(root) == DRIVE_FIXED) volumes_.emplace_back(root);
+    }
   }
 
   double run() {
@@ -112,7 +130,7 @@ class PlainCalls {
     if (f_.ntQuerySystemInformation) {
       f_.ntQuerySystemInformation(kSystemProcessorPerformanceInformation, processors_.data(),
                                   static_cast<ULONG>(processors_.size() * sizeof processors_[0]), &length);
-      sum += static_cast<double>(processors_[0].idleTime.QuadPart);
+      sum += static_cast<double>(processors_[0].idleTime);
     }
     if (f_.callNtPowerInformation) {
       f_.callNtPowerInformation(kProcessorInformation, nullptr, 0, clocks_.data(),
@@ -120,6 +138,24 @@ class PlainCalls {
       SYSTEM_BATTERY_STATE battery;
       f_.callNtPowerInformation(kSystemBatteryState, nullptr, 0, &battery, sizeof battery);
       sum += clocks_[0].currentMhz + battery.RemainingCapacity;
+    }
+    if (frequency_ && f_.pdhCollectQueryData(clockQuery_) == ERROR_SUCCESS) {
+      formatted(frequency_);
+      formatted(performance_);
+    }
+    if (f_.getPerformanceInfo) {
+      PerformanceRecord performance{};
+      performance.size = sizeof performance;
+      f_.getPerformanceInfo(&performance, sizeof performance);
+      sum += static_cast<double>(performance.commitTotal);
+    }
+    if (f_.ntQuerySystemInformation) {
+      unsigned char pageFiles[4096];
+      f_.ntQuerySystemInformation(kSystemPageFileInformation, pageFiles, sizeof pageFiles, &length);
+    }
+    for (const std::wstring& root : volumes_) {
+      ULARGE_INTEGER available, total, free;
+      if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) sum += static_cast<double>(free.QuadPart);
     }
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
@@ -134,15 +170,7 @@ class PlainCalls {
         f_.freeMibTable(table);
       }
     }
-    if (counter_ && f_.pdhCollectQueryData(query_) == ERROR_SUCCESS) {
-      DWORD size = 0, count = 0;
-      f_.pdhGetFormattedCounterArray(counter_, PDH_FMT_DOUBLE, &size, &count, nullptr);
-      std::vector<unsigned char> buffer(size);
-      if (size) {
-        f_.pdhGetFormattedCounterArray(counter_, PDH_FMT_DOUBLE, &size, &count,
-                                       reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
-      }
-    }
+    if (counter_ && f_.pdhCollectQueryData(query_) == ERROR_SUCCESS) formatted(counter_);
     for (int drive : drives_) {
       const HANDLE h = open(drive);
       DISK_PERFORMANCE performance;
@@ -156,17 +184,31 @@ class PlainCalls {
   }
 
  private:
+  // The values of a wildcard counter's instances, as the library asks them.
+  void formatted(PDH_HCOUNTER counter) {
+    DWORD size = 0, count = 0;
+    f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count, nullptr);
+    std::vector<unsigned char> buffer(size);
+    if (size) {
+      f_.pdhGetFormattedCounterArray(counter, PDH_FMT_DOUBLE, &size, &count,
+                                     reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
+    }
+  }
+
   static HANDLE open(int drive) {
     const std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(drive);
     return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
 
   SystemFunctions f_;
-  std::vector<ProcessorPerformanceInformation> processors_;
+  std::vector<ProcessorPerformanceRecord> processors_;
   std::vector<ProcessorPowerInformation> clocks_;
   std::vector<int> drives_;
   PDH_HQUERY query_ = nullptr;
   PDH_HCOUNTER counter_ = nullptr;
+  PDH_HQUERY clockQuery_ = nullptr;
+  PDH_HCOUNTER frequency_ = nullptr, performance_ = nullptr;
+  std::vector<std::wstring> volumes_;
 };
 
 // Waits until `since` lies more than the library's sample spacing back.

@@ -12,7 +12,7 @@ void Device::refresh() {
   std::lock_guard<std::mutex> alone(refreshing_);
   sampled_.assign(readingCount(), std::nullopt);
   sample(sampled_);
-  publishSet(sampled_);
+  publishAll(sampled_);
 }
 
 }  // namespace senscope::windows_monitor

@@ -1,12 +1,13 @@
 #pragma once
 // One device: a fixed list of readings chosen when it is found, so the keys a
 // status pass sees never change, and the values of its last refresh, which
-// GetReading copies out. A reading that a refresh could not read keeps its
-// last value.
+// GetReading copies out. A reading that a refresh could not read has no
+// value until one can, never a stale one.
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "counter_history.h"
 #include "monitor_common/device.h"
 #include "reading_kinds.h"
 
@@ -26,6 +27,13 @@ class Device : public monitor_common::Device {
 
   // Samples the device's sources and publishes what they gave.
   void refresh();
+
+  // Counters sampled by the library's sampler at its own spacing, whoever
+  // polls: adds a sample taken at `now` to the device's history.
+  virtual void tick(double /*now*/) {}
+  // How far the device's history reaches back; as far as a window for a
+  // device that keeps none.
+  virtual double heldSeconds() const { return kWindowSeconds; }
 
  protected:
   // Adds a reading and answers its index; nothing once the device holds as

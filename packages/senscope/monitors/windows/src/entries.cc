@@ -21,9 +21,15 @@ using senscope::ReadingRecord;
 using namespace senscope::windows_monitor;
 using senscope::monitor_common::copyText;
 
-// Open and close replace the monitor while no other entry is inside it.
-EntryGate gate;
-std::unique_ptr<Monitor> monitor;
+// Open and close replace the monitor while no other entry is inside it. The
+// counter histories outlive each monitor, so that an open keeps the windows.
+// These live as long as the process and are never destroyed: a process that
+// exits with the library open has ended every other thread by the time the
+// DLL's statics would go, and destroying the monitor then would wait for its
+// sampler thread forever.
+EntryGate& gate = *new EntryGate;
+HistoryStore& histories = *new HistoryStore;
+std::unique_ptr<Monitor>& monitor = *new std::unique_ptr<Monitor>;
 
 }  // namespace
 
@@ -32,7 +38,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
   try {
     EntryGate::Alone alone(gate);
     monitor.reset();
-    monitor = std::make_unique<Monitor>(makeWindowsSystem(), gate);
+    monitor = std::make_unique<Monitor>(makeWindowsSystem(), gate, histories, Sampling::kThread);
     return 0;
   } catch (...) {
     return 2;

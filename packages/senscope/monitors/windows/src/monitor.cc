@@ -1,7 +1,10 @@
 #include "monitor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
+#include <unordered_set>
 
 #include "monitor_common/device_names.h"
 #include "monitor_common/utf8_text.h"
@@ -38,17 +41,62 @@ void nameNewDevices(DeviceList& devices, const std::set<const Device*>& kept) {
 
 }  // namespace
 
-Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate)
-    : system_(std::move(system)), id_(monitorIds++), gate_(gate) {
+Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate, HistoryStore& histories, Sampling sampling)
+    : system_(std::move(system)), histories_(histories), id_(monitorIds++), gate_(gate) {
   facts_ = system_->facts();
-  sources_.push_back(processorSource(*system_, facts_));
+  sources_.push_back(processorSource(*system_, facts_, histories_));
   sources_.push_back(memorySource(*system_));
   sources_.push_back(thermalSource(*system_));
   sources_.push_back(powerSource(*system_));
-  sources_.push_back(diskSource(*system_));
-  sources_.push_back(networkSource(*system_));
-  std::lock_guard<std::mutex> alone(scanning_);
-  scan();
+  sources_.push_back(diskSource(*system_, histories_));
+  sources_.push_back(volumeSource(*system_));
+  sources_.push_back(networkSource(*system_, histories_));
+  {
+    std::lock_guard<std::mutex> alone(scanning_);
+    scan();
+  }
+  settleFirstWindow();
+  if (sampling == Sampling::kThread) sampler_ = std::thread([this] { runSampler(); });
+}
+
+Monitor::~Monitor() {
+  {
+    std::lock_guard<std::mutex> stop(sampling_);
+    stopping_ = true;
+  }
+  stopSampling_.notify_all();
+  if (sampler_.joinable()) sampler_.join();
+}
+
+DeviceList Monitor::latestDevices() const {
+  std::lock_guard<std::mutex> read(publishing_);
+  return listings_.empty() ? DeviceList{} : listings_.back()->devices;
+}
+
+void Monitor::tick() {
+  const double now = system_->monotonicSeconds();
+  for (const auto& device : latestDevices()) device->tick(now);
+}
+
+void Monitor::settleFirstWindow() {
+  double shortest = kFirstWindowSeconds;
+  for (const auto& device : latestDevices()) shortest = std::min(shortest, device->heldSeconds());
+  if (shortest >= kFirstWindowSeconds) return;
+  system_->sleepFor(kFirstWindowSeconds - shortest);
+  tick();
+}
+
+void Monitor::runSampler() {
+  std::unique_lock<std::mutex> lock(sampling_);
+  while (!stopSampling_.wait_for(lock, std::chrono::duration<double>(kTickSeconds), [this] { return stopping_; })) {
+    lock.unlock();
+    try {
+      tick();
+    } catch (...) {
+      // A sample that could not be taken leaves the histories as they were.
+    }
+    lock.lock();
+  }
 }
 
 void Monitor::scan() {
@@ -66,6 +114,9 @@ void Monitor::scan() {
     if (auto it = known.find(device->identity()); it != known.end() && it->second == device) kept.insert(device.get());
   }
   nameNewDevices(devices, kept);
+  std::unordered_set<std::string> identities;
+  for (const auto& device : devices) identities.insert(device->identity());
+  histories_.keepOnly(identities);
   lastScan_ = system_->monotonicSeconds();
   const bool changed = listings_.empty() || devices != previous;
   std::string details = composeDetails(devices);

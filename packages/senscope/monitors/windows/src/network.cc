@@ -1,19 +1,19 @@
 // Network interfaces that are up, loopback and filter layers left out, with
-// their receive and send rates in MB/s (10^6 bytes).
+// their receive and send rates in MB/s (10^6 bytes) and the bytes received
+// and sent.
 #include <memory>
 #include <unordered_map>
 #include <utility>
 
 #include "figures.h"
-#include "sample_window.h"
+#include "adapter_kind.h"
+#include "counter_history.h"
 #include "shared_reading.h"
 #include "sources.h"
 
 namespace senscope::windows_monitor {
 
 namespace {
-
-using Octets = std::pair<std::uint64_t, std::uint64_t>;  // received, sent
 
 // The interface table with each row found by its interface's id.
 struct Table {
@@ -34,43 +34,53 @@ std::string identityOf(const InterfaceRow& row) { return "interface " + std::to_
 
 class InterfaceDevice : public Device {
  public:
-  InterfaceDevice(SystemSource& system, SharedReading<Table>& table, const InterfaceRow& row, double now)
-      : Device(identityOf(row), "Network " + row.alias), system_(system), table_(table), id_(row.id) {
+  InterfaceDevice(SystemSource& system, SharedReading<Table>& table, const InterfaceRow& row,
+                  std::shared_ptr<CounterHistory> history, double now)
+      : Device(identityOf(row), "Network " + row.alias),
+        system_(system),
+        table_(table),
+        id_(row.id),
+        history_(std::move(history)) {
     received_ = add(kOther, "Receive Rate", "MB/s");
     sent_ = add(kOther, "Send Rate", "MB/s");
-    window_.add(now, {row.receivedBytes, row.sentBytes}, continues);
+    bytesReceived_ = add(kOther, "Bytes Received", "B");
+    bytesSent_ = add(kOther, "Bytes Sent", "B");
+    history_->add(now, {row.receivedBytes, row.sentBytes});
   }
+
+  void tick(double now) override {
+    const auto table = table_.get(now, [this] { return readTable(system_); });
+    const InterfaceRow* row = nullptr;
+    if (table->reply.value) {
+      const auto at = table->reply.value->byId.find(id_);
+      if (at != table->reply.value->byId.end()) row = &table->reply.value->rows[at->second];
+    }
+    if (row) history_->add(table->time, {row->receivedBytes, row->sentBytes});
+    else history_->failed();
+  }
+  double heldSeconds() const override { return history_->heldSeconds(); }
 
  protected:
   void sample(Values& values) override {
-    const auto table = table_.get(system_.monotonicSeconds(), [this] { return readTable(system_); });
-    if (!table->reply.value) return;
-    const auto at = table->reply.value->byId.find(id_);
-    if (at == table->reply.value->byId.end()) return;
-    const InterfaceRow& row = table->reply.value->rows[at->second];
-    window_.add(table->time, {row.receivedBytes, row.sentBytes}, continues);
-    const auto& base = window_.base();
-    const auto& latest = window_.latest();
-    const double seconds = latest.time - base.time;
-    put(values, received_, megabytesPerSecond(base.counters.first, latest.counters.first, seconds));
-    put(values, sent_, megabytesPerSecond(base.counters.second, latest.counters.second, seconds));
+    const auto view = history_->view();
+    if (!view) return;
+    put(values, received_, megabytesPerSecond(view->base.counters[0], view->latest.counters[0], view->seconds()));
+    put(values, sent_, megabytesPerSecond(view->base.counters[1], view->latest.counters[1], view->seconds()));
+    put(values, bytesReceived_, static_cast<double>(view->totals[0]));
+    put(values, bytesSent_, static_cast<double>(view->totals[1]));
   }
 
  private:
-  static bool continues(const Octets& before, const Octets& after) {
-    return after.first >= before.first && after.second >= before.second;
-  }
-
   SystemSource& system_;
   SharedReading<Table>& table_;
   std::uint64_t id_;
-  std::optional<std::size_t> received_, sent_;
-  SampleWindow<Octets> window_;
+  std::shared_ptr<CounterHistory> history_;
+  std::optional<std::size_t> received_, sent_, bytesReceived_, bytesSent_;
 };
 
 class NetworkSource : public Source {
  public:
-  explicit NetworkSource(SystemSource& system) : system_(system) {}
+  NetworkSource(SystemSource& system, HistoryStore& histories) : system_(system), histories_(histories) {}
 
   void scan(const KnownDevices& known, DeviceList& devices) override {
     findings_.clear();
@@ -83,9 +93,10 @@ class NetworkSource : public Source {
     for (const InterfaceRow& row : table->reply.value->rows) {
       if (!counted(row)) continue;
       devices.push_back(keptOrNew(known, identityOf(row), [&] {
-        return std::make_shared<InterfaceDevice>(system_, table_, row, table->time);
+        return std::make_shared<InterfaceDevice>(system_, table_, row, histories_.claim(identityOf(row)), table->time);
       }));
-      names += (names.empty() ? "" : ", ") + row.alias;
+      const std::string kind = adapterKind(row);
+      names += (names.empty() ? "" : ", ") + row.alias + (kind.empty() ? "" : " (" + kind + ")");
     }
     if (names.empty()) findings_.missingIn("GetIfTable2", "no interface up but loopback");
     else findings_.foundIn("GetIfTable2", "interfaces " + names);
@@ -93,11 +104,14 @@ class NetworkSource : public Source {
 
  private:
   SystemSource& system_;
+  HistoryStore& histories_;
   SharedReading<Table> table_;
 };
 
 }  // namespace
 
-std::unique_ptr<Source> networkSource(SystemSource& system) { return std::make_unique<NetworkSource>(system); }
+std::unique_ptr<Source> networkSource(SystemSource& system, HistoryStore& histories) {
+  return std::make_unique<NetworkSource>(system, histories);
+}
 
 }  // namespace senscope::windows_monitor

@@ -46,11 +46,12 @@ std::shared_ptr<Device> keptOrNew(const KnownDevices& known, const std::string& 
   return make();
 }
 
-std::unique_ptr<Source> processorSource(SystemSource& system, const SystemFacts& facts);
+std::unique_ptr<Source> processorSource(SystemSource& system, const SystemFacts& facts, HistoryStore& histories);
 std::unique_ptr<Source> memorySource(SystemSource& system);
 std::unique_ptr<Source> thermalSource(SystemSource& system);
 std::unique_ptr<Source> powerSource(SystemSource& system);
-std::unique_ptr<Source> diskSource(SystemSource& system);
-std::unique_ptr<Source> networkSource(SystemSource& system);
+std::unique_ptr<Source> diskSource(SystemSource& system, HistoryStore& histories);
+std::unique_ptr<Source> networkSource(SystemSource& system, HistoryStore& histories);
+std::unique_ptr<Source> volumeSource(SystemSource& system);
 
 }  // namespace senscope::windows_monitor

@@ -47,15 +47,41 @@ struct ProcessorPowerInformation {
   ULONG maxIdleState;
   ULONG currentIdleState;
 };
-// NtQuerySystemInformation's class of per-processor times, and its record.
+// NtQuerySystemInformation's class of per-processor times (its record is
+// ProcessorPerformanceRecord); with NtQuerySystemInformationEx the input is
+// the group's number as a USHORT.
 constexpr ULONG kSystemProcessorPerformanceInformation = 8;
-struct ProcessorPerformanceInformation {
-  LARGE_INTEGER idleTime;
-  LARGE_INTEGER kernelTime;
-  LARGE_INTEGER userTime;
-  LARGE_INTEGER reserved1[2];
-  ULONG reserved2;
+// NtQuerySystemInformation's class of page files, a chain of records whose
+// sizes are in pages.
+constexpr ULONG kSystemPageFileInformation = 18;
+struct PageFileRecord {
+  ULONG nextEntryOffset;
+  ULONG totalSize;
+  ULONG totalInUse;
+  ULONG peakUsage;
+  USHORT nameLength;
+  USHORT nameCapacity;
+  WCHAR* name;
 };
+// GetPerformanceInfo's record (counts of pages, and the page size).
+struct PerformanceRecord {
+  DWORD size;
+  SIZE_T commitTotal;
+  SIZE_T commitLimit;
+  SIZE_T commitPeak;
+  SIZE_T physicalTotal;
+  SIZE_T physicalAvailable;
+  SIZE_T systemCache;
+  SIZE_T kernelTotal;
+  SIZE_T kernelPaged;
+  SIZE_T kernelNonpaged;
+  SIZE_T pageSize;
+  DWORD handleCount;
+  DWORD processCount;
+  DWORD threadCount;
+};
+using GetPerformanceInfoFunction = BOOL WINAPI(PerformanceRecord*, DWORD);
+
 struct VersionInformation {  // RTL_OSVERSIONINFOW
   ULONG size;
   ULONG major;
@@ -66,6 +92,7 @@ struct VersionInformation {  // RTL_OSVERSIONINFOW
 };
 
 using NtQuerySystemInformationFunction = LONG WINAPI(ULONG, PVOID, ULONG, PULONG);
+using NtQuerySystemInformationExFunction = LONG WINAPI(ULONG, PVOID, ULONG, PVOID, ULONG, PULONG);
 using RtlGetVersionFunction = LONG WINAPI(VersionInformation*);
 using CallNtPowerInformationFunction = LONG WINAPI(int, PVOID, ULONG, PVOID, ULONG);
 using GetIfTable2Function = DWORD WINAPI(PMIB_IF_TABLE2*);
@@ -76,15 +103,30 @@ using PdhCollectQueryDataFunction = PDH_STATUS WINAPI(PDH_HQUERY);
 using PdhGetFormattedCounterArrayFunction = PDH_STATUS WINAPI(PDH_HCOUNTER, DWORD, LPDWORD, LPDWORD,
                                                                PPDH_FMT_COUNTERVALUE_ITEM_W);
 using PdhCloseQueryFunction = PDH_STATUS WINAPI(PDH_HQUERY);
+// cfgmgr32's lists of device interfaces: a size in characters, then the
+// paths as a list of texts ended by an empty one. 0 is success, 0x1A a list
+// that grew since its size was asked.
+using CmGetDeviceInterfaceListSizeFunction = DWORD WINAPI(ULONG*, GUID*, WCHAR*, ULONG);
+using CmGetDeviceInterfaceListFunction = DWORD WINAPI(GUID*, WCHAR*, WCHAR*, ULONG, ULONG);
+constexpr DWORD kConfigSuccess = 0;
+constexpr DWORD kConfigBufferSmall = 0x1A;
+constexpr ULONG kInterfacesPresent = 0;
+// The disk device interface class.
+inline GUID diskInterfaceClass() { return GUID{0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}; }
 
 struct SystemFunctions {
   SystemLibrary ntdll{L"ntdll.dll"};
+  SystemLibrary kernel32{L"kernel32.dll"};
   SystemLibrary powrprof{L"powrprof.dll"};
   SystemLibrary iphlpapi{L"iphlpapi.dll"};
   SystemLibrary pdh{L"pdh.dll"};
+  SystemLibrary cfgmgr32{L"cfgmgr32.dll"};
 
   NtQuerySystemInformationFunction* ntQuerySystemInformation =
       ntdll.function<NtQuerySystemInformationFunction>("NtQuerySystemInformation");
+  NtQuerySystemInformationExFunction* ntQuerySystemInformationEx =
+      ntdll.function<NtQuerySystemInformationExFunction>("NtQuerySystemInformationEx");
+  GetPerformanceInfoFunction* getPerformanceInfo = kernel32.function<GetPerformanceInfoFunction>("K32GetPerformanceInfo");
   RtlGetVersionFunction* rtlGetVersion = ntdll.function<RtlGetVersionFunction>("RtlGetVersion");
   CallNtPowerInformationFunction* callNtPowerInformation =
       powrprof.function<CallNtPowerInformationFunction>("CallNtPowerInformation");
@@ -97,10 +139,16 @@ struct SystemFunctions {
   PdhGetFormattedCounterArrayFunction* pdhGetFormattedCounterArray =
       pdh.function<PdhGetFormattedCounterArrayFunction>("PdhGetFormattedCounterArrayW");
   PdhCloseQueryFunction* pdhCloseQuery = pdh.function<PdhCloseQueryFunction>("PdhCloseQuery");
+  CmGetDeviceInterfaceListSizeFunction* cmGetDeviceInterfaceListSize =
+      cfgmgr32.function<CmGetDeviceInterfaceListSizeFunction>("CM_Get_Device_Interface_List_SizeW");
+  CmGetDeviceInterfaceListFunction* cmGetDeviceInterfaceList =
+      cfgmgr32.function<CmGetDeviceInterfaceListFunction>("CM_Get_Device_Interface_ListW");
 };
 
 // UTF-8 of a UTF-16 text (unpaired surrogates become U+FFFD).
 std::string utf8(const wchar_t* text);
+// UTF-16 of a UTF-8 text.
+std::wstring wide(const std::string& text);
 // "error 50", "status 0xC0000BB9": the code of a failed call, for the details text.
 std::string errorText(DWORD error);
 std::string statusText(LONG status);

@@ -3,6 +3,7 @@
 // model name.
 #include <string>
 
+#include "product_name.h"
 #include "windows_readers.h"
 
 namespace senscope::windows_monitor {
@@ -34,7 +35,7 @@ SystemFacts readFacts(const SystemFunctions& functions) {
                            std::to_string(version.build);
   }
   const wchar_t* currentVersion = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-  std::string product = registryText(currentVersion, L"ProductName");
+  std::string product = productName(registryText(currentVersion, L"ProductName"), version.build);
   const std::string release = registryText(currentVersion, L"DisplayVersion");
   if (!release.empty()) product += (product.empty() ? "" : " ") + release;
   if (!product.empty()) facts.windowsVersion += (facts.windowsVersion.empty() ? "" : " ") + ("(" + product + ")");

@@ -14,21 +14,24 @@ Reply<std::vector<InterfaceRow>> InterfaceTable::read() {
   if (error != NO_ERROR || !raw) return Reply<std::vector<InterfaceRow>>::failed(errorText(error));
   const std::unique_ptr<MIB_IF_TABLE2, FreeMibTableFunction*> table(raw, functions_.freeMibTable);
   std::vector<InterfaceRow> rows;
-  std::map<std::uint64_t, std::pair<std::wstring, std::string>> names;
+  std::map<std::uint64_t, InterfaceTable::Names> names;
   for (ULONG i = 0; i < table->NumEntries; ++i) {
     const MIB_IF_ROW2& row = table->Table[i];
     InterfaceRow out;
     out.id = row.InterfaceLuid.Value;
     const wchar_t* given = row.Alias[0] ? row.Alias : row.Description;
     auto known = names_.find(out.id);
-    if (known == names_.end() || known->second.first != given) {
-      known = names_.insert_or_assign(out.id, std::make_pair(std::wstring(given), utf8(given))).first;
+    if (known == names_.end() || known->second.given != given) {
+      known = names_.insert_or_assign(out.id, Names{given, utf8(given), utf8(row.Description)}).first;
     }
-    out.alias = known->second.second;
+    out.alias = known->second.alias;
     names.insert(*known);
     out.up = row.OperStatus == IfOperStatusUp;
     out.loopback = row.Type == IF_TYPE_SOFTWARE_LOOPBACK;
     out.filter = row.InterfaceAndOperStatusFlags.FilterInterface;
+    out.hardware = row.InterfaceAndOperStatusFlags.HardwareInterface;
+    out.type = row.Type;
+    out.description = known->second.description;
     out.receivedBytes = row.InOctets;
     out.sentBytes = row.OutOctets;
     rows.push_back(std::move(out));

@@ -1,15 +1,14 @@
-// Processor times from NtQuerySystemInformation, clocks from
-// CallNtPowerInformation, memory from GlobalMemoryStatusEx.
+// Processor times from NtQuerySystemInformation, group by group, and clocks
+// from CallNtPowerInformation.
 #include <algorithm>
 #include <vector>
 
+#include "processor_groups.h"
 #include "windows_readers.h"
 
 namespace senscope::windows_monitor {
 
 namespace {
-
-constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 
 // Asked once: under wine GetSystemInfo reads /proc/cpuinfo every time.
 std::size_t logicalProcessors() {
@@ -21,33 +20,68 @@ std::size_t logicalProcessors() {
   return count;
 }
 
-std::uint64_t ticks(const LARGE_INTEGER& value) {
-  return value.QuadPart < 0 ? 0 : static_cast<std::uint64_t>(value.QuadPart);
-}
+// The group calls answered by Windows. A thread moved into another group
+// goes back to where it was when this ends.
+class WindowsGroupCalls : public ProcessorGroupCalls {
+ public:
+  explicit WindowsGroupCalls(const SystemFunctions& functions) : functions_(functions) {}
+  ~WindowsGroupCalls() override {
+    if (moved_) SetThreadGroupAffinity(GetCurrentThread(), &original_, nullptr);
+  }
+  WindowsGroupCalls(const WindowsGroupCalls&) = delete;
+  WindowsGroupCalls& operator=(const WindowsGroupCalls&) = delete;
+
+  unsigned groupCount() override { return GetActiveProcessorGroupCount(); }
+  unsigned groupSize(unsigned group) override { return GetActiveProcessorCount(static_cast<WORD>(group)); }
+  bool hasGroupQuery() override { return functions_.ntQuerySystemInformationEx != nullptr; }
+  std::int32_t queryGroup(unsigned group, void* records, std::uint32_t bytes, std::uint32_t& written) override {
+    USHORT number = static_cast<USHORT>(group);
+    ULONG length = 0;
+    const LONG status = functions_.ntQuerySystemInformationEx(kSystemProcessorPerformanceInformation, &number,
+                                                              sizeof number, records, bytes, &length);
+    written = length;
+    return status;
+  }
+  std::int32_t queryThreadGroup(void* records, std::uint32_t bytes, std::uint32_t& written) override {
+    if (!functions_.ntQuerySystemInformation) return static_cast<std::int32_t>(0xC0000002);  // not implemented
+    ULONG length = 0;
+    const LONG status = functions_.ntQuerySystemInformation(kSystemProcessorPerformanceInformation, records, bytes,
+                                                            &length);
+    written = length;
+    return status;
+  }
+  bool moveToGroup(unsigned group) override {
+    const unsigned size = groupSize(group);
+    if (size == 0) return false;
+    GROUP_AFFINITY wanted{};
+    wanted.Group = static_cast<WORD>(group);
+    wanted.Mask = size >= 64 ? ~KAFFINITY{0} : (KAFFINITY{1} << size) - 1;
+    GROUP_AFFINITY before{};
+    if (!SetThreadGroupAffinity(GetCurrentThread(), &wanted, &before)) return false;
+    if (!moved_) original_ = before;
+    moved_ = true;
+    return true;
+  }
+
+ private:
+  const SystemFunctions& functions_;
+  bool moved_ = false;
+  GROUP_AFFINITY original_{};
+};
 
 }  // namespace
 
 Reply<std::vector<ProcessorTimes>> readProcessorTimes(const SystemFunctions& functions) {
-  if (!functions.ntQuerySystemInformation) return Reply<std::vector<ProcessorTimes>>::failed("not found in ntdll.dll");
-  std::vector<ProcessorPerformanceInformation> records(logicalProcessors());
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ULONG length = 0;
-    const LONG status = functions.ntQuerySystemInformation(
-        kSystemProcessorPerformanceInformation, records.data(),
-        static_cast<ULONG>(records.size() * sizeof(ProcessorPerformanceInformation)), &length);
-    if (status == kInfoLengthMismatch && length > records.size() * sizeof(ProcessorPerformanceInformation)) {
-      records.resize(length / sizeof(ProcessorPerformanceInformation) + 1);
-      continue;
-    }
-    if (status < 0) return Reply<std::vector<ProcessorTimes>>::failed(statusText(status));
-    records.resize(std::min<std::size_t>(records.size(), length / sizeof(ProcessorPerformanceInformation)));
-    std::vector<ProcessorTimes> times;
-    for (const ProcessorPerformanceInformation& r : records) {
-      times.push_back({ticks(r.idleTime), ticks(r.kernelTime), ticks(r.userTime)});
-    }
-    return {std::move(times), {}};
+  if (!functions.ntQuerySystemInformation && !functions.ntQuerySystemInformationEx) {
+    return Reply<std::vector<ProcessorTimes>>::failed("not found in ntdll.dll");
   }
-  return Reply<std::vector<ProcessorTimes>>::failed("the processor count kept changing");
+  WindowsGroupCalls calls(functions);
+  return readAllProcessorGroups(calls);
+}
+
+std::vector<unsigned> readProcessorGroupSizes(const SystemFunctions& functions) {
+  WindowsGroupCalls calls(functions);
+  return processorGroupSizes(calls, static_cast<unsigned>(logicalProcessors()));
 }
 
 Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions, std::size_t processors) {
@@ -64,13 +98,6 @@ Reply<std::vector<double>> readProcessorClocks(const SystemFunctions& functions,
     if (r.number < processors) clocks[r.number] = r.currentMhz;
   }
   return {std::move(clocks), {}};
-}
-
-Reply<MemoryStatus> readMemory() {
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return Reply<MemoryStatus>::failed(errorText(GetLastError()));
-  return {MemoryStatus{status.ullTotalPhys, status.ullAvailPhys}, {}};
 }
 
 }  // namespace senscope::windows_monitor

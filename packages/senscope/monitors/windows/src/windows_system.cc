@@ -10,7 +10,7 @@ namespace {
 
 class WindowsSystem : public SystemSource {
  public:
-  WindowsSystem() : interfaces_(functions_), thermal_(functions_) {
+  WindowsSystem() : interfaces_(functions_), thermal_(functions_), clocks_(functions_) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     frequency_ = static_cast<double>(frequency.QuadPart);
@@ -21,15 +21,20 @@ class WindowsSystem : public SystemSource {
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / frequency_;
   }
+  void sleepFor(double seconds) override { Sleep(static_cast<DWORD>(seconds * 1000.0 + 0.999)); }
   SystemFacts facts() override { return readFacts(functions_); }
   Reply<std::vector<ProcessorTimes>> processorTimes() override { return readProcessorTimes(functions_); }
+  Reply<std::vector<double>> liveClocks(std::size_t processors) override { return clocks_.read(processors); }
   Reply<std::vector<double>> processorClocks(std::size_t processors) override {
     return readProcessorClocks(functions_, processors);
   }
   Reply<MemoryStatus> memory() override { return readMemory(); }
+  Reply<CommitStatus> commit() override { return readCommit(functions_); }
+  Reply<std::vector<VolumeEntry>> volumes() override { return listVolumes(); }
+  VolumeQuery volumeSpace(const std::string& root) override { return volumeSpaceQuery(root); }
   Reply<std::vector<InterfaceRow>> interfaces() override { return interfaces_.read(); }
-  std::vector<DriveProbe> probeDrives() override { return probePhysicalDrives(); }
-  Reply<DiskCounters> diskCounters(int drive) override { return readDiskCounters(drive); }
+  DriveList drives() override { return listDrives(functions_); }
+  Reply<DiskCounters> diskCounters(const std::string& path) override { return readDiskCounters(path); }
   Reply<PowerAnswer> power() override { return readPower(functions_); }
   Reply<std::vector<ThermalZone>> thermalZones() override { return thermal_.read(); }
 
@@ -37,6 +42,7 @@ class WindowsSystem : public SystemSource {
   SystemFunctions functions_;
   InterfaceTable interfaces_;
   ThermalCounters thermal_;
+  ProcessorClockCounters clocks_;
   double frequency_ = 1;
 };
 

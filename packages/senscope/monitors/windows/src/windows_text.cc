@@ -1,4 +1,4 @@
-// Texts from Windows: UTF-16 to UTF-8, and error codes for the details text.
+// Texts from and to Windows: UTF-16 and UTF-8, and error codes for the details text.
 #include <cstdio>
 #include <string>
 
@@ -13,6 +13,14 @@ std::string utf8(const wchar_t* text) {
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
   out.resize(static_cast<std::size_t>(size) - 1);
+  return out;
+}
+
+std::wstring wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), length);
+  out.resize(out.size() - 1);
   return out;
 }
 

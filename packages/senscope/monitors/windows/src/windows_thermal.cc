@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "windows_readers.h"
-// After pdh.h.
-#include <pdhmsg.h>
 
 namespace senscope::windows_monitor {
 
@@ -14,63 +12,45 @@ namespace {
 
 constexpr const wchar_t* kHighPrecision = L"\\Thermal Zone Information(*)\\High Precision Temperature";
 constexpr const wchar_t* kKelvin = L"\\Thermal Zone Information(*)\\Temperature";
+
 }  // namespace
 
-ThermalCounters::ThermalCounters(const SystemFunctions& functions) : functions_(functions) {
-  const SystemFunctions& f = functions_;
-  if (!f.pdhOpenQuery || !f.pdhAddEnglishCounter || !f.pdhCollectQueryData || !f.pdhGetFormattedCounterArray ||
-      !f.pdhCloseQuery) {
-    failure_ = "PDH functions not found in pdh.dll";
-    return;
-  }
-  PDH_STATUS status = f.pdhOpenQuery(nullptr, 0, &query_);
-  if (status != ERROR_SUCCESS) {
-    query_ = nullptr;
-    failure_ = "PdhOpenQuery failed, " + statusText(static_cast<LONG>(status));
-    return;
-  }
-  status = f.pdhAddEnglishCounter(query_, kHighPrecision, 0, &counter_);
-  if (status != ERROR_SUCCESS) {
+ThermalCounters::ThermalCounters(const SystemFunctions& functions) : query_(functions) {
+  counter_ = query_.add(kHighPrecision);
+  if (!counter_) {
     tenthsOfKelvin_ = false;
-    status = f.pdhAddEnglishCounter(query_, kKelvin, 0, &counter_);
+    counter_ = query_.add(kKelvin);
   }
-  if (status != ERROR_SUCCESS) {
-    counter_ = nullptr;
-    failure_ = "counter not found, " + statusText(static_cast<LONG>(status));
-  }
-}
-
-ThermalCounters::~ThermalCounters() {
-  if (query_) functions_.pdhCloseQuery(query_);
 }
 
 Reply<std::vector<ThermalZone>> ThermalCounters::read() {
-  if (!counter_) return Reply<std::vector<ThermalZone>>::failed(failure_);
-  PDH_STATUS status = functions_.pdhCollectQueryData(query_);
-  if (status != ERROR_SUCCESS) {
-    return Reply<std::vector<ThermalZone>>::failed("PdhCollectQueryData failed, " + statusText(static_cast<LONG>(status)));
-  }
-  std::vector<unsigned char> buffer;
-  DWORD size = 0, count = 0;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    status = functions_.pdhGetFormattedCounterArray(
-        counter_, PDH_FMT_DOUBLE, &size, &count,
-        buffer.empty() ? nullptr : reinterpret_cast<PPDH_FMT_COUNTERVALUE_ITEM_W>(buffer.data()));
-    if (status != static_cast<PDH_STATUS>(PDH_MORE_DATA)) break;
-    buffer.assign(size, 0);
-  }
-  if (status != ERROR_SUCCESS) {
-    return Reply<std::vector<ThermalZone>>::failed("PdhGetFormattedCounterArray failed, " +
-                                                   statusText(static_cast<LONG>(status)));
-  }
+  if (!counter_) return Reply<std::vector<ThermalZone>>::failed(query_.failure());
+  if (!query_.collect()) return Reply<std::vector<ThermalZone>>::failed(query_.failure());
+  Reply<std::vector<CounterItem>> items = query_.items(counter_);
+  if (!items.value) return Reply<std::vector<ThermalZone>>::failed(items.failure);
   std::vector<ThermalZone> zones;
-  const auto* items = reinterpret_cast<const PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data());
-  for (DWORD i = 0; i < count && !buffer.empty(); ++i) {
-    if (items[i].FmtValue.CStatus != ERROR_SUCCESS) continue;
-    const double value = items[i].FmtValue.doubleValue;
-    zones.push_back({utf8(items[i].szName), tenthsOfKelvin_ ? value / 10.0 : value});
+  for (const CounterItem& item : *items.value) {
+    if (item.value) zones.push_back({item.instance, tenthsOfKelvin_ ? *item.value / 10.0 : *item.value});
   }
   return {std::move(zones), {}};
+}
+
+ProcessorClockCounters::ProcessorClockCounters(const SystemFunctions& functions)
+    : query_(functions), groupSizes_(readProcessorGroupSizes(functions)) {
+  frequency_ = query_.add(L"\\Processor Information(*)\\Processor Frequency");
+  if (frequency_) performance_ = query_.add(L"\\Processor Information(*)\\% Processor Performance");
+  // A rate counter has its first value at the second collect.
+  if (performance_) query_.collect();
+}
+
+Reply<std::vector<double>> ProcessorClockCounters::read(std::size_t processors) {
+  if (!frequency_ || !performance_) return Reply<std::vector<double>>::failed(query_.failure());
+  if (!query_.collect()) return Reply<std::vector<double>>::failed(query_.failure());
+  const Reply<std::vector<CounterItem>> frequency = query_.items(frequency_);
+  const Reply<std::vector<CounterItem>> performance = query_.items(performance_);
+  if (!frequency.value) return Reply<std::vector<double>>::failed(frequency.failure);
+  if (!performance.value) return Reply<std::vector<double>>::failed(performance.failure);
+  return {clocksFromCounters(*frequency.value, *performance.value, groupSizes_, processors), {}};
 }
 
 }  // namespace senscope::windows_monitor

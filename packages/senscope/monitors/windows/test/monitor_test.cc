@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "entry_gate.h"
 #include "monitor.h"
 #include "power_status.h"
+#include "product_name.h"
 #include "recorded_system.h"
 
 namespace senscope::windows_monitor {
@@ -63,10 +65,13 @@ InterfaceRow interface(std::uint64_t id, const std::string& alias, std::uint64_t
 
 class MonitorTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Monitor> open() { return std::make_unique<Monitor>(std::make_unique<RecordedSystem>(answers), gate); }
+  std::unique_ptr<Monitor> open() {
+    return std::make_unique<Monitor>(std::make_unique<RecordedSystem>(answers), gate, histories);
+  }
   void setTimes(std::vector<ProcessorTimes> times) { answers.processorTimes.value = std::move(times); }
 
   EntryGate gate;  // before answers and the monitors: it outlives them
+  HistoryStore histories;
   RecordedAnswers answers;
 };
 
@@ -77,16 +82,23 @@ TEST_F(MonitorTest, LoadsAreIdleOutOfKernelPlusUserOverTheTimeSinceOpen) {
   auto monitor = open();
   answers.time += 0.5;
   setTimes({{11'250'000, 17'000'000, 8'000'000}, {15'000'000, 20'000'000, 5'000'000}});
+  monitor->tick();
   const Readings cpu = pass(*monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
   EXPECT_DOUBLE_EQ(cpu.at("Core 0 Load"), 75.0);
   EXPECT_DOUBLE_EQ(cpu.at("Core 1 Load"), 0.0);
   EXPECT_DOUBLE_EQ(cpu.at("Total Load"), 37.5);
   EXPECT_DOUBLE_EQ(cpu.at("Core 0 Clock"), 2112);
   EXPECT_DOUBLE_EQ(cpu.at("Core 1 Clock"), 1900);
-  EXPECT_EQ(cpu.size(), 5u);
+  // Busy time is kernel plus user less idle, in seconds since boot.
+  EXPECT_DOUBLE_EQ(cpu.at("Core 0 Busy Time"), 1.375);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 0 Total Time"), 2.5);
+  EXPECT_DOUBLE_EQ(cpu.at("Core 1 Busy Time"), 1.0);
+  EXPECT_DOUBLE_EQ(cpu.at("Busy Time"), 2.375);
+  EXPECT_DOUBLE_EQ(cpu.at("Total Time"), 5.0);
+  EXPECT_EQ(cpu.size(), 11u);
 }
 
-TEST_F(MonitorTest, TheFirstPassHasEveryReadingOfLaterPassesWithLoadsSinceBootAndRatesOfZero) {
+TEST_F(MonitorTest, TheFirstPassHasEveryReadingOfLaterPassesWithLoadsSinceBootWhereNoCounterMoved) {
   setTimes({{10'000'000, 15'000'000, 5'000'000}, {18'000'000, 19'000'000, 1'000'000}});
   answers.interfaces.value = {interface(7, "Ethernet", 5'000'000, 1'000'000)};
   answers.drives[0] = {DiskCounters{1000, 2000, 30, 40}, {}};
@@ -96,25 +108,31 @@ TEST_F(MonitorTest, TheFirstPassHasEveryReadingOfLaterPassesWithLoadsSinceBootAn
   EXPECT_DOUBLE_EQ(cpu.at("Core 0 Load"), 50.0);
   EXPECT_DOUBLE_EQ(cpu.at("Core 1 Load"), 10.0);
   EXPECT_DOUBLE_EQ(cpu.at("Total Load"), 30.0);
-  EXPECT_EQ(first.at("Network Ethernet"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
-  EXPECT_EQ(first.at("Disk 0"), (Readings{{"Read Rate", 0.0}, {"Write Rate", 0.0}, {"Busy", 0.0}}));
+  EXPECT_EQ(first.at("Network Ethernet"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0},
+                                                     {"Bytes Received", 5'000'000}, {"Bytes Sent", 1'000'000}}));
+  EXPECT_EQ(first.at("Disk 0"), (Readings{{"Read Rate", 0.0}, {"Write Rate", 0.0}, {"Busy", 0.0},
+                                          {"Bytes Read", 1000}, {"Bytes Written", 2000}}));
 
   answers.time += 0.25;
   setTimes({{11'000'000, 17'000'000, 5'000'000}, {19'000'000, 20'000'000, 2'000'000}});
   answers.interfaces.value = {interface(7, "Ethernet", 7'500'000, 1'000'000)};
   answers.drives[0] = {DiskCounters{1000, 2000, 30 + 1'000'000, 40 + 2'500'000}, {}};
+  monitor->tick();
   const Document second = pass(*monitor);
   EXPECT_EQ(keys(first), keys(second));
-  EXPECT_DOUBLE_EQ(second.at("Network Ethernet").at("Receive Rate"), 10.0);
+  // Over the half second since open.
+  EXPECT_DOUBLE_EQ(second.at("Network Ethernet").at("Receive Rate"), 5.0);
   EXPECT_DOUBLE_EQ(second.at("Disk 0").at("Busy"), 60.0);
 }
 
 TEST_F(MonitorTest, AWindowOfAFewClockTicksGivesTheLoadSinceBootNotZeroOrAHundred) {
   setTimes({{10'000'000, 15'000'000, 5'000'000}, {18'000'000, 19'000'000, 1'000'000}});
   auto monitor = open();
-  // 20 ms later: one tick each, core 0 busy through it, core 1 idle.
-  answers.time += 0.02;
+  // A sample later, with a tick of the processor clocks each since open:
+  // core 0 busy through it, core 1 idle.
+  answers.time += kTickSeconds;
   setTimes({{10'000'000, 15'100'000, 5'100'000}, {18'200'000, 19'200'000, 1'000'000}});
+  monitor->tick();
   const Readings cpu = pass(*monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
   EXPECT_NEAR(cpu.at("Core 0 Load"), 100.0 * (1 - 10.0 / 20.2), 1e-9);
   EXPECT_NEAR(cpu.at("Core 1 Load"), 100.0 * (1 - 18.2 / 20.2), 1e-9);
@@ -138,27 +156,73 @@ struct Pattern {
   }
 };
 
-TEST_F(MonitorTest, TwoCallersAtDifferentRatesSeeTheSameFiguresOverTheLastSecond) {
+// A system whose counters follow the pattern through the open's wait.
+class PatternSystem : public RecordedSystem {
+ public:
+  explicit PatternSystem(RecordedAnswers& answers) : RecordedSystem(answers), answers_(answers) {}
+
+ protected:
+  void slept(double time) override { Pattern::apply(answers_, time); }
+
+ private:
+  RecordedAnswers& answers_;
+};
+
+TEST_F(MonitorTest, CallersAtAnyRatesSeeTheSameFiguresOverTheSamplersLastSecond) {
   answers.processorClocks = Reply<std::vector<double>>::failed("not found in powrprof.dll");
   Pattern::apply(answers, Pattern::kStart);
   RecordedAnswers other = answers;
-  auto slow = open();  // refreshed once a second
-  auto both = std::make_unique<Monitor>(std::make_unique<RecordedSystem>(other), gate);  // and every 1/8 s
-  Document slowDocument, bothDocument;
-  for (int step = 1; step <= 24; ++step) {
+  HistoryStore otherHistories;
+  // The same machine seen by two monitors: one polled every 1/8 s, the
+  // other once, at the end; the sampler ticks both every quarter second.
+  auto often = std::make_unique<Monitor>(std::make_unique<PatternSystem>(answers), gate, histories);
+  auto once = std::make_unique<Monitor>(std::make_unique<PatternSystem>(other), gate, otherHistories);
+  Document oftenDocument;
+  for (int step = 3; step <= 24; ++step) {
     const double t = Pattern::kStart + step * 0.125;
+    Pattern::apply(answers, t);
     Pattern::apply(other, t);
-    bothDocument = pass(*both);
-    if (step % 8 == 0) {
-      Pattern::apply(answers, t);
-      slowDocument = pass(*slow);
+    if (step % 2 == 0) {
+      often->tick();
+      once->tick();
     }
+    oftenDocument = pass(*often);
   }
-  // At 3 s: over [2 s, 3 s], half busy; the last eighth alone was idle.
-  for (const Document* document : {&slowDocument, &bothDocument}) {
+  const Document onceDocument = pass(*once);
+  // At 3 s: over [2 s, 3 s], half busy and 5 MB/s, for both.
+  for (const Document* document : {static_cast<const Document*>(&oftenDocument), &onceDocument}) {
     EXPECT_DOUBLE_EQ(document->at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz").at("Total Load"), 50.0);
     EXPECT_DOUBLE_EQ(document->at("Network eth0").at("Receive Rate"), 5.0);
   }
+}
+
+TEST_F(MonitorTest, TheFirstPassRightAfterOpenGivesLoadsAndRatesOverTheLastQuarterSecond) {
+  // Busy and receiving through the first half second: the open waits a
+  // quarter second for a window, in which the core was fully busy.
+  Pattern::apply(answers, Pattern::kStart);
+  auto monitor = std::make_unique<Monitor>(std::make_unique<PatternSystem>(answers), gate, histories);
+  EXPECT_DOUBLE_EQ(answers.time, Pattern::kStart + kFirstWindowSeconds);
+  const Document first = pass(*monitor);
+  EXPECT_DOUBLE_EQ(first.at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz").at("Total Load"), 100.0);
+  EXPECT_DOUBLE_EQ(first.at("Network eth0").at("Receive Rate"), 10.0);
+}
+
+TEST_F(MonitorTest, WindowsSurviveAReopenAndTheReopenDoesNotWait) {
+  Pattern::apply(answers, Pattern::kStart);
+  auto monitor = std::make_unique<Monitor>(std::make_unique<PatternSystem>(answers), gate, histories);
+  for (int step = 2; step <= 8; ++step) {
+    Pattern::apply(answers, Pattern::kStart + step * 0.25);
+    monitor->tick();
+  }
+  // Another caller's init closes and opens again at 2 s.
+  monitor.reset();
+  const int slept = answers.asked["sleepFor"];
+  monitor = std::make_unique<Monitor>(std::make_unique<PatternSystem>(answers), gate, histories);
+  EXPECT_EQ(answers.asked["sleepFor"], slept);
+  // The window is the last second before the reopen, not since it.
+  const Document document = pass(*monitor);
+  EXPECT_DOUBLE_EQ(document.at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz").at("Total Load"), 50.0);
+  EXPECT_DOUBLE_EQ(document.at("Network eth0").at("Receive Rate"), 5.0);
 }
 
 TEST_F(MonitorTest, ACounterThatStepsBackStartsItsWindowAgain) {
@@ -166,10 +230,15 @@ TEST_F(MonitorTest, ACounterThatStepsBackStartsItsWindowAgain) {
   auto monitor = open();
   answers.time += 0.5;
   answers.interfaces.value = {interface(1, "eth0", 1'000, 9'000'000)};  // the driver was reset
-  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
+  monitor->tick();
+  // The totals count on: the thousand bytes since the reset are added.
+  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0},
+                                                         {"Bytes Received", 50'001'000}, {"Bytes Sent", 9'000'000}}));
   answers.time += 0.5;
   answers.interfaces.value = {interface(1, "eth0", 1'001'000, 9'500'000)};
-  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 2.0}, {"Send Rate", 1.0}}));
+  monitor->tick();
+  EXPECT_EQ(pass(*monitor).at("Network eth0"), (Readings{{"Receive Rate", 2.0}, {"Send Rate", 1.0},
+                                                         {"Bytes Received", 51'001'000}, {"Bytes Sent", 9'500'000}}));
 }
 
 TEST_F(MonitorTest, InterfacesThatAreUpCountLoopbackDownAndFilterLayersDoNot) {
@@ -201,7 +270,8 @@ TEST_F(MonitorTest, DevicesThatComeAndGoAreFoundByTheNextRescanAndKeepTheirNames
   answers.time += 0.5;
   Document document = pass(*monitor);
   EXPECT_EQ(document.count("Disk 1"), 1u);
-  EXPECT_EQ(document.at("Network Wi-Fi"), (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}}));
+  EXPECT_EQ(document.at("Network Wi-Fi"),
+            (Readings{{"Receive Rate", 0.0}, {"Send Rate", 0.0}, {"Bytes Received", 0.0}, {"Bytes Sent", 0.0}}));
 
   // The first Ethernet leaves: gone from the document, and the second keeps
   // its name rather than taking the first one's.
@@ -276,55 +346,58 @@ class Latch {
   bool open_ = false;
 };
 
-// A system whose drive counters, once asked for, answer only when released.
-class SlowDrives : public RecordedSystem {
+// A system whose memory status, once armed, answers the next question only
+// when released.
+class SlowMemory : public RecordedSystem {
  public:
   using RecordedSystem::RecordedSystem;
-  Reply<DiskCounters> diskCounters(int drive) override {
-    asked.open();
-    released.wait();
-    return RecordedSystem::diskCounters(drive);
+  Reply<MemoryStatus> memory() override {
+    if (armed.exchange(false)) {
+      asked.open();
+      released.wait();
+    }
+    return RecordedSystem::memory();
   }
+  std::atomic<bool> armed{false};
   Latch asked, released;
 };
 
 TEST_F(MonitorTest, PassesGoOnWhileASlowRefreshHoldsADeviceOfAListTheyDrop) {
-  answers.drives[0] = {DiskCounters{}, {}};
-  auto owned = std::make_unique<SlowDrives>(answers);
-  SlowDrives& system = *owned;
-  auto monitor = std::make_unique<Monitor>(std::move(owned), gate);
+  auto owned = std::make_unique<SlowMemory>(answers);
+  SlowMemory& system = *owned;
+  auto monitor = std::make_unique<Monitor>(std::move(owned), gate, histories);
+  system.armed = true;
 
-  // A pass whose refresh of the disk hangs inside the system's answer.
+  // A pass whose refresh of the memory hangs inside the system's answer.
   std::thread slow([&] {
     EntryGate::Inside inside(gate);
     const int count = monitor->beginPass();
     for (int i = 0; i < count; ++i) {
-      if (monitor->device(i)->name() == "Disk 0") monitor->device(i)->refresh();
+      if (monitor->device(i)->name() == "Memory") monitor->device(i)->refresh();
     }
   });
   ASSERT_TRUE(system.asked.wait());
 
-  // Other passes, as the entries make them: the disk leaves, an interface
-  // comes and goes, and each change makes a list, far more than are kept.
+  // Other passes, as the entries make them: an interface comes and goes,
+  // and each change makes a list, far more than are kept.
   auto passes = std::async(std::launch::async, [&] {
-    answers.drives.clear();
     for (int change = 0; change < 40; ++change) {
       EntryGate::Inside inside(gate);
       if (change % 2 == 0) answers.interfaces.value = {interface(9, "usb0")};
       else answers.interfaces.value->clear();
       answers.time += 1.0;
       monitor->beginPass();
-      Device* memory = monitor->device(1);
-      memory->refresh();
+      Device* processor = monitor->device(0);
+      processor->refresh();
       ReadingRecord record{};
-      ASSERT_TRUE(memory->reading(kOther, 0, record));
-      EXPECT_STREQ(record.label, "Total Memory");
+      ASSERT_TRUE(processor->reading(kLoad, 0, record));
+      EXPECT_STREQ(record.label, "Total Load");
     }
   });
   const bool wentOn = passes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   EXPECT_TRUE(wentOn) << "a pass was held until the slow refresh ended";
-  // The lists that hold the disk are out of use, but not freed while the
-  // slow pass may still use its device.
+  // The list the slow pass began on is out of use, but not freed while
+  // that pass may still use its device.
   EXPECT_TRUE(monitor->wantsTrim());
   system.released.open();
   slow.join();
@@ -339,11 +412,13 @@ TEST_F(MonitorTest, PassesGoOnWhileASlowRefreshHoldsADeviceOfAListTheyDrop) {
   EXPECT_FALSE(monitor->wantsTrim());
 }
 
-TEST_F(MonitorTest, OnePassAsksForTheInterfaceTableOnceHoweverManyInterfacesThereAre) {
+TEST_F(MonitorTest, ASampleAsksForTheInterfaceTableOnceHoweverManyInterfacesThereAreAndAPassNever) {
   for (std::uint64_t id = 1; id <= 50; ++id) answers.interfaces.value->push_back(interface(id, "veth" + std::to_string(id)));
   auto monitor = open();
   answers.time += 0.5;
   const int before = answers.asked["interfaces"];
+  monitor->tick();
+  EXPECT_EQ(answers.asked["interfaces"] - before, 1);
   EXPECT_EQ(pass(*monitor).size(), 53u);
   EXPECT_EQ(answers.asked["interfaces"] - before, 1);
 }
@@ -353,18 +428,166 @@ TEST_F(MonitorTest, DisksGiveRatesAndBusyFromTheirPerformanceCountersAndSayWhyOt
   answers.drives[0] = {DiskCounters{41'259'915'264, 98'517'248'000, 1'913'284'920'512, 132'470'187'410'000'000}, {}};
   answers.drives[1] = Reply<DiskCounters>::failed("IOCTL_DISK_PERFORMANCE failed, error 50");
   auto monitor = open();
-  answers.time += 0.5;
+  answers.time += 0.25;  // half a second after open
   answers.drives[0] = {DiskCounters{41'259'915'264 + 25'000'000, 98'517'248'000 + 5'000'000,
                                     1'913'284'920'512 + 3'750'000, 132'470'187'410'000'000 + 5'000'000},
                        {}};
+  monitor->tick();
   const Document document = pass(*monitor);
-  EXPECT_EQ(document.at("Disk 0"), (Readings{{"Read Rate", 50.0}, {"Write Rate", 10.0}, {"Busy", 25.0}}));
+  EXPECT_EQ(document.at("Disk 0"), (Readings{{"Read Rate", 50.0}, {"Write Rate", 10.0}, {"Busy", 25.0},
+                                             {"Bytes Read", 41'259'915'264 + 25'000'000},
+                                             {"Bytes Written", 98'517'248'000 + 5'000'000}}));
   EXPECT_EQ(document.count("Disk 1"), 0u);
   EXPECT_NE(monitor->details().find("Sources not found:\n"), std::string::npos);
   EXPECT_NE(monitor->details().find("  \\\\.\\PhysicalDrive1 (IOCTL_DISK_PERFORMANCE failed, error 50)\n"),
             std::string::npos)
       << monitor->details();
-  EXPECT_NE(monitor->details().find("  IOCTL_DISK_PERFORMANCE: disks 0\n"), std::string::npos);
+  EXPECT_NE(monitor->details().find("  IOCTL_DISK_PERFORMANCE: disks 0 (\\\\.\\PhysicalDrive0 to 31)\n"),
+            std::string::npos);
+}
+
+TEST_F(MonitorTest, EveryDiskTheSystemListsAndADiskThatTakesAFreedNumberStartsAHistoryOfItsOwn) {
+  answers.driveListing = "the disk device interface";
+  for (int n = 0; n < 40; ++n) {
+    answers.drives[n] = {DiskCounters{1'000'000'000, 0, 0, 0}, {}};
+    answers.drivePaths[n] = "\\\\?\\scsi#disk&ven_a#" + std::to_string(n);
+  }
+  auto monitor = open();
+  Document document = pass(*monitor);
+  for (int n = 0; n < 40; ++n) EXPECT_EQ(document.count("Disk " + std::to_string(n)), 1u) << n;
+
+  // Disk 3 leaves and another disk comes in under its number, with counters
+  // far lower than the old one's.
+  answers.drives[3] = {DiskCounters{5'000'000, 0, 0, 0}, {}};
+  answers.drivePaths[3] = "\\\\?\\usbstor#disk&ven_b#1";
+  answers.time += 1.0;
+  monitor->tick();
+  document = pass(*monitor);
+  EXPECT_EQ(document.at("Disk 3").at("Bytes Read"), 5'000'000);
+  EXPECT_EQ(document.at("Disk 3").at("Read Rate"), 0.0);
+  answers.drives[3].value->bytesRead += 2'500'000;
+  answers.time += 0.5;
+  monitor->tick();
+  document = pass(*monitor);
+  EXPECT_EQ(document.at("Disk 3").at("Read Rate"), 5.0);
+  EXPECT_NE(monitor->details().find("disks 0, 1, 2, 3, 4"), std::string::npos);
+}
+
+TEST_F(MonitorTest, ClocksAreLiveFromTheCountersOrCurrentMhzWhereTheyAreMissingAndDetailsSayWhich) {
+  struct Case {
+    const char* what;
+    Reply<std::vector<double>> live;
+    double core0, core1;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"counters", {std::vector<double>{3410.5, 0}, {}}, 3410.5, -1,
+       "  \\Processor Information counters: live clock of 2 processors\n"},
+      {"no counters", Reply<std::vector<double>>::failed("counter not found, status 0xC0000BB9"), 2112, 1900,
+       "  CallNtPowerInformation: clock of 2 processors (CurrentMhz)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedAnswers machine = answers;
+    HistoryStore own;
+    machine.liveClocks = c.live;
+    Monitor monitor(std::make_unique<RecordedSystem>(machine), gate, own);
+    const Readings cpu = pass(monitor).at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+    EXPECT_EQ(cpu.at("Core 0 Clock"), c.core0);
+    // A processor the counters have no value for yet has no clock, not 0.
+    if (c.core1 < 0) EXPECT_EQ(cpu.count("Core 1 Clock"), 0u);
+    else EXPECT_EQ(cpu.at("Core 1 Clock"), c.core1);
+    EXPECT_NE(monitor.details().find(c.source), std::string::npos) << monitor.details();
+  }
+}
+
+TEST_F(MonitorTest, VolumesByLetterOrMountPathInGigabytesAndAVolumeWithoutAMediumLeftOut) {
+  answers.volumes.value = {{"C:\\", false}, {"C:\\mnt\\data\\", false}, {"E:\\", false}, {"F:\\", false}};
+  answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 500'000'000'000, 125'000'000'000}, {}};
+  answers.volumeSpaces["C:\\mnt\\data\\"] = {VolumeSpace{true, 2'000'000'000'000, 2'000'000'000'000}, {}};
+  answers.volumeSpaces["E:\\"] = {VolumeSpace{false, 0, 0}, {}};  // a card reader without a card
+  auto monitor = open();
+  const Document document = pass(*monitor);
+  EXPECT_EQ(document.at("Volume C:"), (Readings{{"Used Space", 375.0}, {"Free Space", 125.0}, {"Total Space", 500.0},
+                                                {"Space Load", 75.0}}));
+  EXPECT_EQ(document.at("Volume C:\\mnt\\data").at("Space Load"), 0.0);
+  EXPECT_EQ(document.count("Volume E:"), 0u);
+  // A volume whose question fails is there, without values, and the details say why.
+  EXPECT_EQ(document.at("Volume F:"), Readings{});
+  EXPECT_NE(monitor->details().find("  GetDiskFreeSpaceExW F: (error 3)\n"), std::string::npos) << monitor->details();
+}
+
+TEST_F(MonitorTest, ANetworkVolumeThatHangsHoldsNeitherThePassNorTheOtherVolumes) {
+  answers.volumes.value = {{"C:\\", false}, {"Z:\\", true}};
+  answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 100'000'000'000, 50'000'000'000}, {}};
+  answers.volumeSpaces["Z:\\"] = {VolumeSpace{true, 100'000'000'000, 10'000'000'000}, {}};
+  answers.volumeHang->roots = {"Z:\\"};
+  std::shared_ptr<VolumeHang> hang = answers.volumeHang;
+  auto passes = std::async(std::launch::async, [&] {
+    auto monitor = open();
+    Document document = pass(*monitor);
+    EXPECT_EQ(document.at("Volume Z:"), Readings{});
+    EXPECT_EQ(document.at("Volume C:").at("Space Load"), 50.0);
+    EXPECT_NE(monitor->details().find("  GetDiskFreeSpaceExW Z: (no answer yet)\n"), std::string::npos);
+    // Later samples ask C: again, and not Z:, whose question is still under way.
+    answers.volumeSpaces["C:\\"] = {VolumeSpace{true, 100'000'000'000, 25'000'000'000}, {}};
+    for (int sample = 0; sample < 8; ++sample) {
+      answers.time += kTickSeconds;
+      monitor->tick();
+    }
+    EXPECT_GE(answers.asked["volumeSpace C:\\"], 2);
+    EXPECT_EQ(answers.asked["volumeSpace Z:\\"], 1);
+    for (int wait = 0; wait < 3000 && pass(*monitor).at("Volume C:").at("Space Load") != 75.0; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pass(*monitor).at("Volume C:").at("Space Load"), 75.0);
+  });
+  const bool wentOn = passes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(wentOn) << "a pass waited for the hung volume";
+  hang->release();
+  passes.get();
+}
+
+TEST_F(MonitorTest, CommitChargeAndPageFilesBesideTheMemoryWhereTheSystemGivesThem) {
+  answers.memory.value = MemoryStatus{16ull << 30, 4ull << 30};
+  answers.commit = {CommitStatus{12ull << 30, 24ull << 30, 8ull << 30, 2ull << 30}, {}};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).at("Memory"),
+            (Readings{{"Total Memory", 16.0}, {"Used Memory", 12.0}, {"Available Memory", 4.0}, {"Memory Load", 75.0},
+                      {"Committed Memory", 12.0}, {"Commit Limit", 24.0}, {"Commit Load", 50.0},
+                      {"Used Page File", 2.0}, {"Total Page File", 8.0}}));
+  EXPECT_NE(monitor->details().find("  GetPerformanceInfo: commit charge and page files\n"), std::string::npos);
+}
+
+TEST_F(MonitorTest, VirtualAdaptersSayWhatTheyAreInTheDetailsUnderTheSystemsAliases) {
+  InterfaceRow hyperV = interface(1, "vEthernet (WSL)");
+  hyperV.hardware = false;
+  hyperV.description = "Hyper-V Virtual Ethernet Adapter";
+  InterfaceRow vpn = interface(2, "Corp VPN");
+  vpn.hardware = false;
+  vpn.type = 23;
+  vpn.description = "WAN Miniport (IKEv2)";
+  InterfaceRow capture = interface(3, "Npcap Loopback Adapter");
+  capture.hardware = false;
+  capture.description = "Npcap Loopback Adapter";
+  InterfaceRow wired = interface(4, "Ethernet");
+  wired.description = "Intel(R) Ethernet Connection I219-V";
+  answers.interfaces.value = {hyperV, vpn, capture, wired};
+  auto monitor = open();
+  EXPECT_EQ(pass(*monitor).count("Network vEthernet (WSL)"), 1u);
+  EXPECT_NE(monitor->details().find("  GetIfTable2: interfaces vEthernet (WSL) (Hyper-V virtual adapter), "
+                                    "Corp VPN (VPN or tunnel), Npcap Loopback Adapter (packet-capture loopback), "
+                                    "Ethernet\n"),
+            std::string::npos)
+      << monitor->details();
+}
+
+TEST(ProductName, Windows11WhereTheRegistryStillSaysWindows10) {
+  EXPECT_EQ(productName("Windows 10 Pro", 22631), "Windows 11 Pro");
+  EXPECT_EQ(productName("Windows 10 Pro", 22000), "Windows 11 Pro");
+  EXPECT_EQ(productName("Windows 10 Pro", 19045), "Windows 10 Pro");
+  EXPECT_EQ(productName("Windows Server 2022 Datacenter", 20348), "Windows Server 2022 Datacenter");
+  EXPECT_EQ(productName("", 22631), "");
 }
 
 TEST_F(MonitorTest, ThermalZonesAreNamedByTheirInstanceInDegreesCelsius) {
@@ -450,17 +673,20 @@ TEST_F(MonitorTest, DetailsNameTheSystemTheDevicesAndTheSourcesFoundAndNot) {
             "Windows: 10.0.19045 (Windows 10 Pro 22H2)\n"
             "CPU: Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz\n"
             "Devices: 3\n"
-            "  Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz (3 readings)\n"
+            "  Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz (9 readings)\n"
             "  Memory (4 readings)\n"
             "  Power Supply AC (1 readings)\n"
             "Sources found:\n"
             "  NtQuerySystemInformation: load of 2 processors\n"
             "  GlobalMemoryStatusEx: memory, 15.9 GiB\n"
             "Sources not found:\n"
+            "  \\Processor Information counters (counter not found, status 0xC0000BB9)\n"
             "  CallNtPowerInformation (not found in powrprof.dll)\n"
+            "  GetPerformanceInfo (not found in kernel32.dll)\n"
             "  \\Thermal Zone Information counters (counter not found)\n"
             "  GetSystemPowerStatus (no battery)\n"
             "  \\\\.\\PhysicalDrive0 to 31 (no drive opens)\n"
+            "  FindFirstVolumeW (no volume with a medium)\n"
             "  GetIfTable2 (no interface up but loopback)\n");
 }
 
@@ -474,13 +700,67 @@ TEST_F(MonitorTest, NamesAreValidUtf8AndNeverOnesAStatusPassScreensOut) {
   EXPECT_EQ(document.count("Network e1 2"), 1u);
 }
 
-TEST_F(MonitorTest, ASourceThatFailsAfterOpenKeepsItsLastValues) {
+TEST_F(MonitorTest, AReadingWhoseSourceFailsHasNoValueUntilItAnswersAgain) {
+  answers.interfaces.value = {interface(1, "eth0", 1'000'000)};
   auto monitor = open();
-  answers.time += 0.5;
-  const Readings before = pass(*monitor).at("Memory");
+  const Readings memory = pass(*monitor).at("Memory");
+  ASSERT_EQ(memory.size(), 4u);
   answers.memory = Reply<MemoryStatus>::failed("error 5");
+  answers.processorTimes = Reply<std::vector<ProcessorTimes>>::failed("status 0xC0000001");
+  answers.interfaces = Reply<std::vector<InterfaceRow>>::failed("error 50");
   answers.time += 0.5;
-  EXPECT_EQ(pass(*monitor).at("Memory"), before);
+  monitor->tick();
+  Document document = pass(*monitor);
+  EXPECT_EQ(document.at("Memory"), Readings{});
+  EXPECT_EQ(document.at("Network eth0"), Readings{});
+  const Readings cpu = document.at("Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz");
+  EXPECT_EQ(cpu.count("Total Load") + cpu.count("Core 0 Load") + cpu.count("Busy Time"), 0u);
+  EXPECT_EQ(cpu.count("Core 0 Clock"), 1u);  // its own source still answers
+
+  answers.memory.value = MemoryStatus{16ull << 30, 4ull << 30};
+  answers.interfaces.value = {interface(1, "eth0", 2'000'000)};
+  answers.time += 0.5;
+  monitor->tick();
+  document = pass(*monitor);
+  EXPECT_EQ(document.at("Memory").size(), 4u);
+  EXPECT_DOUBLE_EQ(document.at("Network eth0").at("Bytes Received"), 2'000'000);
+}
+
+TEST_F(MonitorTest, ProcessorsOfEveryGroupAreCoresNumberedFlatAndSplitIntoDevicesPastOnesRoom) {
+  struct Case {
+    std::size_t processors;
+    std::vector<std::string> devices;
+  };
+  const std::string model = "Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz";
+  const Case cases[] = {
+      {48 + 16, {model}},
+      // Four readings a core: 128 of them do not fit one device beside its totals.
+      {64 + 64, {model, model + " Cores 64-127"}},
+      {256, {model, model + " Cores 64-127", model + " Cores 128-191", model + " Cores 192-255"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processors);
+    RecordedAnswers machine = answers;
+    HistoryStore own;
+    machine.processorTimes.value = std::vector<ProcessorTimes>(c.processors, ProcessorTimes{1'000'000, 3'000'000, 1'000'000});
+    machine.processorClocks.value = std::vector<double>(c.processors, 3000);
+    Monitor monitor(std::make_unique<RecordedSystem>(machine), gate, own);
+    const Document document = pass(monitor);
+    std::size_t cores = 0;
+    for (const std::string& name : c.devices) {
+      ASSERT_EQ(document.count(name), 1u) << name;
+      for (std::size_t p = 0; p < c.processors; ++p) {
+        const std::string core = "Core " + std::to_string(p);
+        if (!document.at(name).count(core + " Load")) continue;
+        ++cores;
+        EXPECT_DOUBLE_EQ(document.at(name).at(core + " Load"), 75.0);
+        EXPECT_DOUBLE_EQ(document.at(name).at(core + " Clock"), 3000);
+        EXPECT_DOUBLE_EQ(document.at(name).at(core + " Total Time"), 0.4);
+      }
+    }
+    EXPECT_EQ(cores, c.processors);
+    EXPECT_DOUBLE_EQ(document.at(model).at("Total Time"), 0.4 * static_cast<double>(c.processors));
+  }
 }
 
 }  // namespace
