@@ -227,3 +227,25 @@ test('a mount whose statfs hangs holds neither open nor a pass; RAPL that refuse
     for (const server of servers) server.unmount();
   }
 });
+
+test('garbage in every file of the field trees: no crash, and nothing made up', linuxOnly, async () => {
+  const garbage = Buffer.from('\xff\x00max -1 0x 99999999999999999999999 nan\n0::/../..\n- - -\n', 'latin1');
+  for (const build of [field.laptop, field.server, field.container]) {
+    const root = scratchFolder();
+    build(root);
+    const walk = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const full = path.join(dir, entry.name);
+        if (entry.isDirectory()) walk(full);
+        else if (entry.isFile()) fs.writeFileSync(full, garbage);
+      }
+    };
+    walk(root);
+    const { inited, documents: [doc] } = await runLibrary(root);
+    assert.equal(inited, true);
+    for (const name of ['System', 'RAPL', 'Container', 'coretemp', 'nct6779', 'Battery BAT0', 'Battery BAT1']) {
+      assert.ok(!doc[name], `${name}: ${JSON.stringify(doc[name])}`);
+    }
+    assert.deepEqual(Object.keys(doc).filter((name) => name.startsWith('Filesystem')), []);
+  }
+});
