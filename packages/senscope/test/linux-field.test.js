@@ -164,6 +164,15 @@ test('the server: twin chips by PCI address, a power meter, shared labels with t
   assert.deepEqual(energy(reopened), energy(second));
 });
 
+test('two Intel sockets: coretemp chips by socket', linuxOnly, async () => {
+  const root = scratchFolder();
+  field.twoIntelSockets(root);
+  const { documents: [doc] } = await runLibrary(root);
+  assert.deepEqual(pick(doc, ['coretemp Socket 0', 'coretemp Socket 1']), {
+    'coretemp Socket 0': { 'Package id 0 Temperature': 51 }, 'coretemp Socket 1': { 'Package id 1 Temperature': 53 },
+  });
+});
+
 test('the Raspberry Pi: the CPU named by the board or by its core, and a chip of one under-voltage alarm', linuxOnly, async () => {
   for (const [boardModel, name] of [[true, 'Raspberry Pi 4 Model B Rev 1.1'], [false, 'ARM Cortex-A72']]) {
     const root = scratchFolder();

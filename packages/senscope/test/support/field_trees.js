@@ -125,6 +125,17 @@ function server(root) {
   raplZone(root, 'intel-rapl:1', 'package-1', 2000000, 1000000000);
 }
 
+// Two Intel sockets: coretemp's platform devices are numbered by package.
+function twoIntelSockets(root) {
+  base(root, { model: 'model name\t: Intel(R) Xeon(R) Gold 6338 CPU @ 2.00GHz' });
+  const { files, link } = writer(root);
+  for (const [n, temp] of [[0, 51000], [1, 53000]]) {
+    files(`sys/devices/platform/coretemp.${n}/hwmon/hwmon${n}`, { name: 'coretemp', temp1_label: `Package id ${n}`, temp1_input: temp });
+    link(`sys/class/hwmon/hwmon${n}`, `../../devices/platform/coretemp.${n}/hwmon/hwmon${n}`);
+    link(`sys/devices/platform/coretemp.${n}/hwmon/hwmon${n}/device`, `../../../coretemp.${n}`);
+  }
+}
+
 function raspberryPi(root, { boardModel = true } = {}) {
   const arm = (n) => `processor\t: ${n}\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm crc32 cpuid\n` +
     'CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: 0xd08\nCPU revision\t: 3\n';
@@ -159,4 +170,4 @@ function container(root, { v1 = false } = {}) {
   ].join('\n'));
 }
 
-module.exports = { laptop, server, raspberryPi, container, raplZone, writer };
+module.exports = { laptop, server, twoIntelSockets, raspberryPi, container, raplZone, writer };

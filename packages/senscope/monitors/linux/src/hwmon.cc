@@ -177,12 +177,16 @@ FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
 }
 
 // What tells apart chips of one name (two sockets' k10temp): the device
-// behind each, its PCI address ("0000:00:18.3") or its platform name
-// ("coretemp.1"), from the chip's device link.
+// behind each, from the chip's device link: its PCI address
+// ("0000:00:18.3"), or for coretemp, whose platform devices are numbered by
+// package ("coretemp.1"), the socket ("Socket 1"); other platform names as
+// they are.
 std::string deviceAddress(const RootFolder& root, const std::string& chip) {
   const std::string link = root.linkText(chip + "/device").value_or("");
   const std::string address = cleanName(link.substr(link.rfind('/') + 1));
-  return address == "." || address == ".." ? "" : address;
+  if (address == "." || address == "..") return "";
+  if (const std::optional<int> socket = numberAfter(address, "coretemp.")) return "Socket " + std::to_string(*socket);
+  return address;
 }
 
 void nameTwinsByAddress(const RootFolder& root, const std::vector<ChipChannels>& chips,
