@@ -252,9 +252,14 @@ test('garbage in every file of the field trees: no crash, and nothing made up', 
     walk(root);
     const { inited, documents: [doc] } = await runLibrary(root);
     assert.equal(inited, true);
-    for (const name of ['System', 'RAPL', 'Container', 'coretemp', 'nct6779', 'Battery BAT0', 'Battery BAT1']) {
-      assert.ok(!doc[name], `${name}: ${JSON.stringify(doc[name])}`);
-    }
+    for (const name of ['System', 'RAPL', 'Container']) assert.ok(!doc[name], `${name}: ${JSON.stringify(doc[name])}`);
     assert.deepEqual(Object.keys(doc).filter((name) => name.startsWith('Filesystem')), []);
+    // No number parses anywhere but the counters of /proc/stat's first
+    // lines, which the garbage does not replace as it is read at open.
+    for (const [device, readings] of Object.entries(doc)) {
+      for (const [label, value] of Object.entries(readings || {})) {
+        assert.ok(value === 'No' || /Load$/.test(label), `${device} / ${label}: ${value}`);
+      }
+    }
   }
 });
