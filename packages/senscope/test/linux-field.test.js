@@ -263,3 +263,51 @@ test('garbage in every file of the field trees: no crash, and nothing made up', 
     }
   }
 });
+
+// `sensors -j` of lm-sensors on a tree's hwmon chips, in a private mount
+// namespace whose /sys/class holds them: [{ chip, values: [[subfeature,
+// value]] }] in its order (its JSON repeats keys for twin chips and labels,
+// so it is read line by line).
+function sensorsOn(root, sensors) {
+  const script = 'mount -t tmpfs none /sys/class && mkdir /sys/class/hwmon && ' +
+    `cp -rL "${root}/sys/class/hwmon/." /sys/class/hwmon/ 2>/dev/null; ${sensors} -j`;
+  const run = spawnSync('unshare', ['-m', '--propagation', 'private', 'sh', '-c', script], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`sensors: ${run.stderr}`);
+  const chips = [];
+  for (const line of run.stdout.split('\n')) {
+    const chip = /^ {3}"([^"]+)":\{$/.exec(line);
+    const value = /^\s+"(\w+)": (-?[\d.]+),?$/.exec(line);
+    if (chip) chips.push({ chip: chip[1], values: [] });
+    else if (value) chips[chips.length - 1].values.push([value[1], Number(value[2])]);
+  }
+  return chips;
+}
+
+test('every hwmon value, flag and limit that sensors -j lists, the library lists with the same value', linuxOnly, async (t) => {
+  const { debianTool } = require('./support/debian-tools');
+  const tool = debianTool('/usr/bin/sensors', 'lm-sensors');
+  if (tool.skip) return t.skip(tool.skip);
+  if (!asRoot) return t.skip('a private mount namespace needs root');
+  // The subfeatures of the kinds the library reads (an average's interval is not one).
+  const read = /^(in|temp|fan|curr|power)\d+_(input|average|fault|\w*alarm|lcrit|min|max|crit|emergency|cap|\w+_hyst)$/;
+  const round = (value) => Math.round(value * 1000) / 1000;
+  for (const build of [field.laptop, field.server, field.raspberryPi]) {
+    const root = scratchFolder();
+    build(root);
+    const { documents: [doc] } = await runLibrary(root);
+    const byDriver = new Map();
+    for (const { chip, values } of sensorsOn(root, tool.file)) {
+      const driver = chip.split('-')[0];
+      const taken = values.filter(([name]) => read.test(name)).map(([, value]) => round(value));
+      byDriver.set(driver, [...(byDriver.get(driver) || []), ...taken]);
+    }
+    assert.ok(byDriver.size >= 2, JSON.stringify([...byDriver]));
+    for (const [driver, values] of byDriver) {
+      const ours = Object.entries(doc).filter(([name]) => name === driver || name.startsWith(`${driver} `))
+        .flatMap(([, readings]) => Object.values(readings || {}))
+        .map((value) => (value === 'Yes' ? 1 : value === 'No' ? 0 : round(value)));
+      const sorted = (list) => [...list].sort((a, b) => a - b);
+      assert.deepEqual(sorted(ours), sorted(values), driver);
+    }
+  }
+});
