@@ -18,8 +18,9 @@ const { FakeTree } = require('../../packages/senscope/test/support/fake_tree');
 const LABEL = 'Linux library pass';
 const BATCH_NS = 20e6;  // a sample: the mean of about 20 ms of back-to-back passes
 
-// The files a pass reads under root: the procfs sources once each, and each
-// sensor file of the sysfs sources.
+// The files a pass reads under root: the procfs sources once each, each
+// sensor file of the sysfs sources, and each mount point whose space it
+// reads ("statvfs:" before the path: the limit takes its statvfs).
 function passFiles(root) {
   const under = (relative) => path.join(root, relative);
   const list = (relative) => { try { return fs.readdirSync(under(relative)); } catch { return []; } };
@@ -28,21 +29,65 @@ function passFiles(root) {
   const cpufreq = cpus.map((cpu) => under(`sys/devices/system/cpu/${cpu}/cpufreq/scaling_cur_freq`)).filter((f) => fs.existsSync(f));
   files.push(...cpufreq);
   if (cpufreq.length < Math.max(cpus.length, 1)) files.push(under('proc/cpuinfo'));
+  files.push(...['proc/loadavg', 'proc/uptime'].map(under).filter((f) => fs.existsSync(f)));
+  const channel = /^(in|temp|fan|curr|power)\d+_/;
+  const sensor = /^(in|temp|fan|curr|power)\d+_(input|average|fault|\w*alarm|lcrit|min|max|crit|emergency|cap|\w+_hyst)$/;
   for (const chip of list('sys/class/hwmon')) {
     const folder = `sys/class/hwmon/${chip}`;
-    const names = list(folder).some((name) => name.endsWith('_input')) ? list(folder) : list(`${folder}/device`);
-    const base = list(folder).some((name) => name.endsWith('_input')) ? folder : `${folder}/device`;
-    files.push(...names.filter((name) => /^(in|temp|fan|curr|power)\d+_(input|fault|\w*alarm)$/.test(name)).map((name) => under(`${base}/${name}`)));
+    const base = list(folder).some((name) => channel.test(name)) ? folder : `${folder}/device`;
+    files.push(...list(base).filter((name) => sensor.test(name)).map((name) => under(`${base}/${name}`)));
   }
   for (const zone of list('sys/class/thermal').filter((name) => /^thermal_zone\d+$/.test(name))) {
     if (fs.existsSync(under(`sys/class/thermal/${zone}/temp`))) files.push(under(`sys/class/thermal/${zone}/temp`));
   }
   const supplyFiles = ['online', 'status', 'voltage_now', 'temp', 'current_now', 'power_now', 'capacity',
-    'energy_now', 'energy_full', 'charge_now', 'charge_full'];
+    'energy_now', 'energy_full', 'charge_now', 'charge_full', 'energy_full_design', 'charge_full_design',
+    'voltage_min_design', 'cycle_count', 'capacity_level'];
   for (const supply of list('sys/class/power_supply')) {
     files.push(...supplyFiles.map((name) => under(`sys/class/power_supply/${supply}/${name}`)).filter((f) => fs.existsSync(f)));
   }
+  for (const zone of list('sys/class/powercap').filter((name) => name.startsWith('intel-rapl:'))) {
+    const energy = under(`sys/class/powercap/${zone}/energy_uj`);
+    try { fs.accessSync(energy, fs.constants.R_OK); files.push(energy); } catch { /* unreadable: left out */ }
+  }
+  files.push(...cgroupFiles(root), ...mountPoints(root).map((point) => `statvfs:${under(point)}`));
   return files;
+}
+
+// The cgroup v2 files of the process's cgroup and those above it.
+function cgroupFiles(root) {
+  let text = '';
+  try { text = fs.readFileSync(path.join(root, 'proc/self/cgroup'), 'utf8'); } catch { return []; }
+  const line = text.split('\n').find((l) => l.startsWith('0::/'));
+  if (!line) return [];
+  const parts = line.slice(4).split('/').filter(Boolean);
+  const files = [];
+  for (let depth = parts.length; depth >= 0; depth--) {
+    const folder = path.join(root, 'sys/fs/cgroup', ...parts.slice(0, depth));
+    for (const name of ['cpu.max', 'memory.max', 'memory.current']) {
+      if (fs.existsSync(path.join(folder, name))) files.push(path.join(folder, name));
+    }
+  }
+  const limited = files.some((file) => !file.endsWith('memory.current') && !fs.readFileSync(file, 'utf8').startsWith('max'));
+  return limited ? files : [];
+}
+
+// The mount points whose space the library reads: those of file systems
+// that hold data, once per device (a rougher list than the library's own).
+function mountPoints(root) {
+  let text = '';
+  try { text = fs.readFileSync(path.join(root, 'proc/self/mountinfo'), 'utf8'); } catch { return []; }
+  const data = /^(ext[234]|xfs|btrfs|zfs|f2fs|vfat|exfat|ntfs3?|overlay|nfs4?|cifs|fuse\.sshfs)$/;
+  const seen = new Set();
+  const points = [];
+  for (const line of text.split('\n')) {
+    const fields = line.split(' ');
+    const dash = fields.indexOf('-');
+    if (dash < 6 || !data.test(fields[dash + 1]) || fields[dash + 2].startsWith('/dev/loop') || seen.has(fields[2])) continue;
+    seen.add(fields[2]);
+    points.push(fields[4].replace(/\\([0-7]{3})/g, (_, code) => String.fromCharCode(parseInt(code, 8))).slice(1));
+  }
+  return points;
 }
 
 function bind() {

@@ -12,9 +12,11 @@
 //   double  bench_read_files(const char* files, int32_t passes)  nanoseconds
 //                                   of `passes` rounds of open, read to the
 //                                   end and close of each file of the
-//                                   newline-separated list
+//                                   newline-separated list (for an entry
+//                                   "statvfs:PATH", open, fstatvfs, close)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,6 +87,8 @@ BENCH_API void bench_linux_close() {
   if (entries.close) entries.close();
 }
 
+constexpr char kStatvfs[] = "statvfs:";
+
 BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
   std::vector<std::string> paths;
   for (std::string list = files; !list.empty();) {
@@ -96,6 +100,15 @@ BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t pass = 0; pass < passes; ++pass) {
     for (const std::string& path : paths) {
+      if (path.rfind(kStatvfs, 0) == 0) {
+        // A file system's space: the least a reader of it does.
+        const int fd = ::open(path.c_str() + sizeof kStatvfs - 1, O_PATH | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct statvfs info;
+        ::fstatvfs(fd, &info);
+        ::close(fd);
+        continue;
+      }
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) continue;
       while (::read(fd, buffer.data(), buffer.size()) > 0) {

@@ -7,6 +7,10 @@
 const QUANTITY_UNITS = {
   Temperature: '°C', Voltage: 'V', Current: 'A', Power: 'W', Fan: 'RPM', Clock: 'MHz',
   Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GiB', Swap: 'GiB', Energy: 'Wh', Charge: 'Ah',
+  // Load averages count tasks; times are in hours; space in GB (10^9 bytes);
+  // a container's CPU quota in cores and its memory limit in GiB.
+  Average: '', Count: '', Uptime: 'h', Empty: 'h', Full: 'h', Health: '%', Space: 'GB', Quota: 'cores',
+  Limit: 'GiB',
 };
 
 function unitOf(label) {
@@ -18,7 +22,7 @@ function unitOf(label) {
 }
 
 // Decimal places per unit; rates are scaled to the unit that suits them.
-const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2, Ah: 3 };
+const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2, Ah: 3, h: 2, GB: 2, cores: 2 };
 const RATE_STEPS = [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]];
 
 // A fixed-point text with no minus sign on a value that rounds to zero

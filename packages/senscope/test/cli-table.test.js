@@ -108,6 +108,18 @@ test('a table taller than the screen puts the narrow devices side by side, in as
   for (const name of Object.keys(doc)) assert.ok(fitted.some((line) => line.includes(name)), name);
 });
 
+test('the unit of a label: the last quantity word, limits and numbers passed over', () => {
+  const { unitOf } = require('../cli/units');
+  for (const [label, unit] of [
+    ['SYSTIN Temperature Crit', '°C'], ['Vcore Voltage Min Hyst', 'V'], ['Fan CPU Min', 'RPM'],
+    ['1 Minute Load Average', ''], ['15 Minute Load Average', ''], ['Uptime', 'h'], ['Time to Empty', 'h'],
+    ['Time to Full', 'h'], ['Health', '%'], ['Cycle Count', ''], ['Used Space', 'GB'], ['Space Load', '%'],
+    ['CPU Quota', 'cores'], ['Memory Limit', 'GiB'], ['Package 0 Power', 'W'], ['Package 0 DRAM Energy', 'Wh'],
+  ]) {
+    assert.equal(unitOf(label), unit, label);
+  }
+});
+
 test('values are shown in their unit, and a value that rounds to zero has no minus sign', () => {
   const { formatValue } = require('../cli/units');
   for (const [value, unit, shown] of [

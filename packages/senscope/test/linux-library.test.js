@@ -38,6 +38,7 @@ const machine = (later) => ({
     'Total Memory': 16, 'Used Memory': 12, 'Available Memory': 4, 'Memory Load': 75,
     'Total Swap': 2, 'Used Swap': 1, 'Available Swap': 1, 'Swap Load': 50,
   },
+  System: { Uptime: (later ? 102 : 100) / 3600 },
   nct6775: {
     'Vcore Voltage': 1.104, 'Vcore Voltage Alarm': 'Yes',
     'SYSTIN Temperature': later ? 46 : 45, 'SYSTIN Temperature Alarm': 'No', 'Temperature 2': 38.5,
@@ -240,7 +241,7 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
   const { documents } = await runLibrary(root, [null, broken]);
   // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
   assert.deepEqual(documents[1], {
-    'Test CPU 3000': null, Memory: null, nct6775: null, 'nvme Example SSD 1TB': null,
+    'Test CPU 3000': null, Memory: null, System: null, nct6775: null, 'nvme Example SSD 1TB': null,
     'Sensors Drive: external': null, 'Thermal Zones': null, 'Battery BAT0': { Charging: 'No', 'Fully Charged': 'No' },
     'Power Supply AC': null, 'Disk sda': null, 'Network eth0': null,
   });

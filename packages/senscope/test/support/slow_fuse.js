@@ -35,6 +35,8 @@ function fuseUnavailable() {
 
 // The file system: every file of `files` ({ name: { text, delaySeconds } })
 // read-only at the mount's top level; a read sleeps its file's delay first.
+// A file with `error` ('EACCES') refuses to open with that error; statfs of
+// the mount sleeps `statfsDelaySeconds` (an option) first.
 const SERVER = `
 import errno, json, stat, sys, time
 try:
@@ -42,6 +44,7 @@ try:
 except ImportError:
     from fuse import FUSE, FuseOSError, Operations
 files = json.loads(sys.argv[2])
+options = json.loads(sys.argv[3]) if len(sys.argv) > 3 else {}
 class Slow(Operations):
     def getattr(self, path, fh=None):
         if path == '/':
@@ -52,6 +55,14 @@ class Slow(Operations):
         return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(f['text']))
     def readdir(self, path, fh):
         return ['.', '..'] + list(files)
+    def open(self, path, flags):
+        f = files.get(path[1:])
+        if f is not None and f.get('error'):
+            raise FuseOSError(getattr(errno, f['error']))
+        return 0
+    def statfs(self, path):
+        time.sleep(options.get('statfsDelaySeconds', 0))
+        return dict(f_bsize=4096, f_frsize=4096, f_blocks=1000, f_bfree=500, f_bavail=400, f_namemax=255)
     def read(self, path, size, offset, fh):
         f = files[path[1:]]
         time.sleep(f.get('delaySeconds', 0))
@@ -63,12 +74,12 @@ FUSE(Slow(), sys.argv[1], foreground=True, nothreads=False, direct_io=True)
 // pid and a function that unmounts the files and ends the server. A process
 // with a thread inside a read that the server has taken cannot exit until
 // that read ends (the kernel waits it out): ending the server ends it.
-async function mountSlowFiles(folder, files) {
+async function mountSlowFiles(folder, files, options = {}) {
   fs.mkdirSync(folder, { recursive: true });
   // Debian's interpreter, which sees the Debian package (a python3 earlier
   // on the PATH may not).
   const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
-  const server = spawn(python, ['-c', SERVER, folder, JSON.stringify(files)], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const server = spawn(python, ['-c', SERVER, folder, JSON.stringify(files), JSON.stringify(options)], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
   const first = path.join(folder, Object.keys(files)[0]);

@@ -41,6 +41,20 @@
       help: 'Electric charge in coulombs (the library reports ampere-hours).' },
     { words: ['Energy'], metric: 'senscope_energy_joules', scale: 3600, unit: 'Wh', decimals: 2,
       help: 'Energy in joules (the library reports watt-hours).' },
+    { words: ['Average'], metric: 'senscope_load_average', scale: 1, unit: '', decimals: 2,
+      help: 'Load average: tasks running or waiting, averaged over the minutes the label names.' },
+    { words: ['Uptime', 'Empty', 'Full'], metric: 'senscope_duration_seconds', scale: 3600, unit: 'h', decimals: 2,
+      help: 'A duration in seconds (the library reports hours): uptime, a battery\'s time to empty or to full.' },
+    { words: ['Health'], metric: 'senscope_health_ratio', divide: 100, unit: '%', decimals: 1,
+      help: 'A battery\'s full charge against its design capacity, as a ratio (the library reports percent).' },
+    { words: ['Count'], metric: 'senscope_count', scale: 1, unit: '', decimals: 0,
+      help: 'A count, such as a battery\'s charge cycles.' },
+    { words: ['Space'], metric: 'senscope_space_bytes', scale: 1e9, unit: 'GB', decimals: 2,
+      help: 'File system space in bytes (the library reports GB of 10^9 bytes).' },
+    { words: ['Quota'], metric: 'senscope_cpu_quota_cores', scale: 1, unit: 'cores', decimals: 2,
+      help: 'A CPU quota in cores.' },
+    { words: ['Limit'], metric: 'senscope_memory_limit_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
+      help: 'A memory limit in bytes (the library reports GiB).' },
   ];
   const FLAG = { metric: 'senscope_flag', scale: 1, unit: '', decimals: 0,
     help: 'A yes/no reading (alarms, faults, online, charging): 1 for Yes, 0 for No.' };
@@ -51,10 +65,14 @@
   for (const quantity of QUANTITIES) for (const word of quantity.words) byWord.set(word, quantity);
   const FAN = byWord.get('Fan');
 
-  // The last word of a label that is not a number or "#n".
+  // Words after a quantity that name a limit of it ("SYSTIN Temperature
+  // Crit", "Vcore Voltage Min Hyst"): the limit is of the quantity's unit.
+  const LIMIT_WORDS = new Set(['Lcrit', 'Min', 'Max', 'Crit', 'Emergency', 'Cap', 'Hyst']);
+
+  // The last word of a label that is not a number, "#n" or a limit's word.
   function lastWord(label) {
     const words = label.split(/\s+/).filter(Boolean);
-    while (words.length && /^#?\d+$/.test(words[words.length - 1])) words.pop();
+    while (words.length && (/^#?\d+$/.test(words[words.length - 1]) || LIMIT_WORDS.has(words[words.length - 1]))) words.pop();
     return words.length ? words[words.length - 1] : '';
   }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "cpu_name.h"
 #include "sources.h"
 #include "text_parsing.h"
 #include "window_readings.h"
@@ -110,8 +111,8 @@ void addProcessor(const ScanContext& scan, Registry& registry) {
 
   const std::size_t processors = stat.processors.empty() ? static_cast<std::size_t>(info.processors)
                                                          : stat.processors.size();
-  const std::string model = info.model.empty() ? "CPU" : info.model;
-  registry.machineFact("CPU", (info.model.empty() ? std::string("unknown model") : info.model) + ", " +
+  const std::string model = processorName(scan, info);
+  registry.machineFact("CPU", (model == "CPU" ? std::string("unknown model") : model) + ", " +
                                   std::to_string(processors) + " logical processors");
   if (!infoSample->parsed) registry.sourceMissing("/proc/cpuinfo", "CPU model and clock");
   if (stat.processors.empty() && !stat.all) {

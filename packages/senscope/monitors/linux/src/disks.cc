@@ -3,6 +3,7 @@
 // /proc/diskstats, each over its window.
 #include <memory>
 
+#include "disk_names.h"
 #include "sources.h"
 #include "window_readings.h"
 
@@ -22,8 +23,8 @@ bool isVirtualDisk(const std::string& name) {
 
 class DiskDevice : public Device {
  public:
-  DiskDevice(const ScanContext& scan, const std::string& disk, std::size_t row)
-      : Device("Disk " + disk), sources_(scan.sources), disk_(disk), row_(row) {
+  DiskDevice(const ScanContext& scan, const std::string& disk, const std::string& shown, std::size_t row)
+      : Device("Disk " + shown), sources_(scan.sources), disk_(disk), row_(row) {
     const std::string key = "disk " + disk;
     read_ = RateReading(add(kOther, "Read Rate", "MB/s"), scan.windows, key + " read", kSectorBytes / kMegabyte);
     write_ = RateReading(add(kOther, "Write Rate", "MB/s"), scan.windows, key + " write", kSectorBytes / kMegabyte);
@@ -60,10 +61,12 @@ void addDisks(const ScanContext& scan, Registry& registry) {
     return;
   }
   std::string found;
-  for (const std::string& name : scan.root.list("sys/block")) {
+  const std::vector<std::string> disks = scan.root.list("sys/block");
+  const std::map<std::string, std::string> shown = diskNames(scan, disks);
+  for (const std::string& name : disks) {
     std::size_t row = 0;
-    if (isVirtualDisk(name) || !stats->parsed->find(name, row)) continue;
-    registry.add(std::make_unique<DiskDevice>(scan, name, row));
+    if (isVirtualDisk(name) || !shown.count(name) || !stats->parsed->find(name, row)) continue;
+    registry.add(std::make_unique<DiskDevice>(scan, name, shown.at(name), row));
     found += (found.empty() ? "" : ", ") + name;
   }
   if (found.empty()) registry.sourceMissing("/proc/diskstats and /sys/block", "disks");

@@ -1,6 +1,7 @@
 #include "file_readings.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "reading_record.h"
 
@@ -8,35 +9,52 @@ namespace senscope::linux_monitor {
 
 FileReadingsDevice::FileReadingsDevice(std::string name, const ScanContext& scan, std::vector<FileReading> readings)
     : Device(std::move(name)), slowFiles_(scan.slowFiles) {
+  std::unordered_map<std::string, std::size_t> slotOf;
   for (FileReading& r : readings) {
-    if (std::optional<std::size_t> index = add(r.kind, r.label, r.unit)) {
-      bool fresh = false;
-      std::shared_ptr<FileSlot> slot = slowFiles_->slot(r.file, fresh);
-      if (fresh) scan.freshSlots.push_back(slot);
-      files_.push_back({*index, std::move(slot), std::move(r.parse)});
+    const std::optional<std::size_t> index = add(r.kind, r.label, r.unit);
+    if (!index) continue;
+    Source source{*index, {}, std::move(r.combine)};
+    for (const std::string& file : r.files) {
+      const auto [at, added] = slotOf.emplace(file, slots_.size());
+      if (added) {
+        bool fresh = false;
+        slots_.push_back(slowFiles_->slot(file, fresh));
+        if (fresh) scan.freshSlots.push_back(slots_.back());
+      }
+      source.files.push_back(at->second);
     }
+    sources_.push_back(std::move(source));
   }
+  texts_.resize(slots_.size());
 }
 
 void FileReadingsDevice::sample(Values& values) {
-  // Readings of one file stand next to each other (a supply's "Charging" and
-  // "Fully Charged" both come from its status): one read serves them all.
-  const FileSlot* lastFile = nullptr;
-  std::optional<std::string> text;
-  for (const Source& source : files_) {
-    if (source.file.get() != lastFile) text = slowFiles_->readInPass(source.file);
-    lastFile = source.file.get();
-    if (text) values[source.index] = source.parse(*text);
+  for (std::size_t i = 0; i < slots_.size(); ++i) texts_[i] = slowFiles_->readInPass(slots_[i]);
+  for (const Source& source : sources_) {
+    given_.clear();
+    for (std::size_t file : source.files) given_.push_back(texts_[file] ? &*texts_[file] : nullptr);
+    values[source.index] = source.combine(given_);
   }
+}
+
+std::optional<double> numberIn(const std::string* text, double divisor) {
+  if (!text) return std::nullopt;
+  std::optional<double> number = parseNumber(firstLine(*text));
+  if (!number) return std::nullopt;
+  return *number / divisor;
+}
+
+void FileReadingsPlan::addParsed(Kind kind, const std::string& label, const char* unit, std::string file,
+                                 ParseFile parse) {
+  addCombined(kind, label, unit, {std::move(file)}, [parse = std::move(parse)](const FileTexts& texts) {
+    return texts[0] ? parse(*texts[0]) : std::nullopt;
+  });
 }
 
 void FileReadingsPlan::addNumber(Kind kind, const std::string& label, const char* unit, std::string file,
                                  double divisor) {
-  addParsed(kind, label, unit, std::move(file), [divisor](std::string_view text) -> std::optional<double> {
-    std::optional<double> number = parseNumber(firstLine(text));
-    if (!number) return std::nullopt;
-    return *number / divisor;
-  });
+  addCombined(kind, label, unit, {std::move(file)},
+              [divisor](const FileTexts& texts) { return numberIn(texts[0], divisor); });
 }
 
 void FileReadingsPlan::addFlag(const std::string& label, std::string file) {

@@ -64,6 +64,18 @@ std::string flagWords(std::string_view suffix) {
 
 bool isFlagSuffix(const std::string& suffix) { return suffix == "fault" || endsWith(suffix, "alarm"); }
 
+// The limits a chip may give beside a value, as readings of the value's
+// kind and unit: "SYSTIN Temperature Crit", "Vcore Voltage Min".
+constexpr const char* kLimitSuffixes[] = {"lcrit", "min", "max", "crit", "emergency", "cap",
+                                          "lcrit_hyst", "min_hyst", "max_hyst", "crit_hyst", "emergency_hyst"};
+
+bool isLimitSuffix(const std::string& suffix) {
+  for (const char* limit : kLimitSuffixes) {
+    if (suffix == limit) return true;
+  }
+  return false;
+}
+
 // A chip and its channels: (type index, number) -> the suffixes of its files.
 struct ChipChannels {
   std::string chip;    // sys/class/hwmon/hwmonN
@@ -75,12 +87,22 @@ struct ChipChannels {
   }
 };
 
-// The file a channel's value comes from: its _input, or for power its
-// _average; nothing for a channel without one.
-const char* valueSuffix(const ChannelType& type, const std::set<std::string>& suffixes) {
+// The file a channel's value comes from: its _input, else its _average;
+// nothing for a channel with flags or limits only.
+const char* valueSuffix(const std::set<std::string>& suffixes) {
   if (suffixes.count("input")) return "input";
-  if (type.kind == kPower && suffixes.count("average")) return "average";
+  if (suffixes.count("average")) return "average";
   return nullptr;
+}
+
+// A channel with a value, a flag or a limit is shown; one with only a label
+// (or files this library does not know) is not.
+bool isShown(const std::set<std::string>& suffixes) {
+  if (valueSuffix(suffixes)) return true;
+  for (const std::string& suffix : suffixes) {
+    if (isFlagSuffix(suffix) || isLimitSuffix(suffix)) return true;
+  }
+  return false;
 }
 
 ChipChannels findChannels(const RootFolder& root, const std::string& chip) {
@@ -102,9 +124,7 @@ void nameFiles(const ChipChannels& chip, std::vector<std::string>& files) {
   if (chip.folder != chip.chip) files.push_back(chip.folder + "/name");
   files.push_back(chip.chip + "/device/model");
   for (const auto& [channel, suffixes] : chip.channels) {
-    if (suffixes.count("label") && valueSuffix(kChannelTypes[channel.first], suffixes)) {
-      files.push_back(chip.stem(channel) + "_label");
-    }
+    if (suffixes.count("label") && isShown(suffixes)) files.push_back(chip.stem(channel) + "_label");
   }
 }
 
@@ -118,15 +138,35 @@ std::string chipName(const ScanTexts& texts, const ChipChannels& chip) {
   return name.empty() ? chip.chip.substr(chip.chip.rfind('/') + 1) : name;
 }
 
+// A label no value reading of the chip has under its document key yet: the
+// second of two fans labelled "FANA" is "FANA Fan 2", and its flags and
+// limits follow it ("FANA Fan 2 Alarm"), as the device would number it.
+std::string uniqueLabel(Kind kind, const std::string& label, std::set<std::string>& keys) {
+  std::string unique = label;
+  for (int n = 2; !keys.insert(status_rules::documentKey(kind, unique)).second; ++n) {
+    unique = label + " " + std::to_string(n);
+  }
+  return unique;
+}
+
 FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
   FileReadingsPlan device(chipName(scan.texts, chip), scan);
+  std::set<std::string> keys;
   for (const auto& [channel, suffixes] : chip.channels) {
+    if (!isShown(suffixes)) continue;
     const ChannelType& type = kChannelTypes[channel.first];
     const std::string stem = chip.stem(channel);
-    const char* value = valueSuffix(type, suffixes);
-    if (!value) continue;
-    const std::string label = channelLabel(type, channel.second, scan.texts.line(stem + "_label"));
-    device.addNumber(type.kind, label, type.unit, stem + "_" + value, type.divisor);
+    const std::string label =
+        uniqueLabel(type.kind, channelLabel(type, channel.second, scan.texts.line(stem + "_label")), keys);
+    if (const char* value = valueSuffix(suffixes)) {
+      device.addNumber(type.kind, label, type.unit, stem + "_" + value, type.divisor);
+    }
+    for (const char* limit : kLimitSuffixes) {
+      if (!suffixes.count(limit)) continue;
+      const std::string limitLabel = label + " " + flagWords(limit);
+      keys.insert(status_rules::documentKey(type.kind, limitLabel));
+      device.addNumber(type.kind, limitLabel, type.unit, stem + "_" + limit, type.divisor);
+    }
     // Flags are named as the table shows their reading: "Fan CPU Alarm".
     const std::string flagBase = status_rules::documentKey(type.kind, label);
     for (const std::string& suffix : suffixes) {
@@ -134,6 +174,30 @@ FileReadingsPlan planChip(const ScanContext& scan, const ChipChannels& chip) {
     }
   }
   return device;
+}
+
+// What tells apart chips of one name (two sockets' k10temp): the device
+// behind each, from the chip's device link: its PCI address
+// ("0000:00:18.3"), or for coretemp, whose platform devices are numbered by
+// package ("coretemp.1"), the socket ("Socket 1"); other platform names as
+// they are.
+std::string deviceAddress(const RootFolder& root, const std::string& chip) {
+  const std::string link = root.linkText(chip + "/device").value_or("");
+  const std::string address = cleanName(link.substr(link.rfind('/') + 1));
+  if (address == "." || address == "..") return "";
+  if (const std::optional<int> socket = numberAfter(address, "coretemp.")) return "Socket " + std::to_string(*socket);
+  return address;
+}
+
+void nameTwinsByAddress(const RootFolder& root, const std::vector<ChipChannels>& chips,
+                        std::vector<FileReadingsPlan>& plans) {
+  std::map<std::string, int> named;
+  for (const FileReadingsPlan& plan : plans) ++named[plan.name()];
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (named[plans[i].name()] < 2) continue;
+    const std::string address = deviceAddress(root, chips[i].chip);
+    if (!address.empty()) plans[i].rename(plans[i].name() + " " + address);
+  }
 }
 
 }  // namespace
@@ -147,11 +211,12 @@ void addHwmonChips(const ScanContext& scan, Registry& registry) {
     nameFiles(chips.back(), files);
   }
   scan.texts.read(files);
+  std::vector<FileReadingsPlan> plans;
+  for (const ChipChannels& chip : chips) plans.push_back(planChip(scan, chip));
+  nameTwinsByAddress(scan.root, chips, plans);
   std::vector<std::string> names;
-  for (const ChipChannels& chip : chips) {
-    FileReadingsPlan device = planChip(scan, chip);
-    if (device.size() == 0) continue;
-    names.push_back(device.addTo(registry));
+  for (FileReadingsPlan& device : plans) {
+    if (device.size() > 0) names.push_back(device.addTo(registry));
   }
   if (names.empty()) {
     registry.sourceMissing("/" + classFolder, "hwmon chips");

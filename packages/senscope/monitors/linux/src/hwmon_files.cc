@@ -18,14 +18,14 @@ std::optional<ChannelFile> parseChannelFile(const std::string& file) {
 }
 
 ChipFiles chipFiles(const RootFolder& root, const std::string& chip) {
-  const auto hasInputs = [](const std::vector<std::string>& names) {
+  const auto hasChannels = [](const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-      if (endsWith(name, "_input")) return true;
+      if (parseChannelFile(name)) return true;
     }
     return false;
   };
   ChipFiles found{chip, root.list(chip)};
-  if (!hasInputs(found.files)) found = {chip + "/device", root.list(chip + "/device")};
+  if (!hasChannels(found.files)) found = {chip + "/device", root.list(chip + "/device")};
   return found;
 }
 

@@ -43,8 +43,9 @@ struct ChipFiles {
   std::vector<std::string> files;  // that folder's entries
 };
 
-// The chip's own folder where it holds an _input file, else its device/
-// folder, where older drivers keep their files.
+// The chip's own folder where it holds any channel file (an input, an
+// average, a flag or a limit), else its device/ folder, where older drivers
+// keep their files.
 ChipFiles chipFiles(const RootFolder& root, const std::string& chip);
 
 }  // namespace senscope::linux_monitor

@@ -1,4 +1,5 @@
 // Batteries and other power supplies under /sys/class/power_supply.
+#include "battery_readings.h"
 #include "file_readings.h"
 #include "sources.h"
 
@@ -44,13 +45,17 @@ void addPowerSupplies(const ScanContext& scan, Registry& registry) {
   const std::string classFolder = "sys/class/power_supply";
   const std::vector<std::string> names = root.list(classFolder);
   std::vector<std::string> typeFiles;
-  for (const std::string& supply : names) typeFiles.push_back(classFolder + "/" + supply + "/type");
+  for (const std::string& supply : names) {
+    typeFiles.push_back(classFolder + "/" + supply + "/type");
+    batteryNameFiles(classFolder + "/" + supply, typeFiles);
+  }
   scan.texts.read(typeFiles);
   int supplies = 0;
   for (const std::string& supply : names) {
     const std::string folder = classFolder + "/" + supply;
     const std::string type = scan.texts.line(folder + "/type").value_or("");
-    FileReadingsPlan device((type == "Battery" ? "Battery " : "Power Supply ") + supply, scan);
+    const bool battery = type == "Battery";
+    FileReadingsPlan device(battery ? batteryName(scan.texts, folder, supply) : "Power Supply " + supply, scan);
     if (root.exists(folder + "/online")) device.addFlag("Online", folder + "/online");
     if (root.exists(folder + "/status")) {
       device.addParsed(kOther, "Charging", kYesNo, folder + "/status", statusIs("Charging"));
@@ -60,6 +65,7 @@ void addPowerSupplies(const ScanContext& scan, Registry& registry) {
       const std::string file = folder + "/" + f.file;
       if (root.exists(file)) device.addNumber(f.kind, f.label, f.unit, file, f.divisor);
     }
+    if (battery) planBatteryReadings(root, folder, device);
     if (device.size() == 0) continue;
     ++supplies;
     device.addTo(registry);

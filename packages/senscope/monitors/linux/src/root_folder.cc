@@ -223,6 +223,25 @@ std::optional<std::string> RootFolder::readLine(const std::string& relative) con
 
 bool RootFolder::exists(const std::string& relative) const { return open(relative, O_PATH).get() >= 0; }
 
+std::optional<std::string> RootFolder::linkText(const std::string& relative) const {
+  const std::size_t slash = relative.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : relative.substr(0, slash);
+  const std::string entry = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  FileDescriptor folder = open(parent, O_PATH | O_DIRECTORY);
+  if (folder.get() < 0 || entry.empty()) return std::nullopt;
+  char text[4096];
+  const ssize_t length = ::readlinkat(folder.get(), entry.c_str(), text, sizeof text);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return std::nullopt;
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::optional<struct statvfs> RootFolder::space(const std::string& relative) const {
+  FileDescriptor folder = open(relative.empty() ? "." : relative, O_PATH);
+  struct statvfs info {};
+  if (folder.get() < 0 || ::fstatvfs(folder.get(), &info) != 0) return std::nullopt;
+  return info;
+}
+
 std::vector<std::string> RootFolder::list(const std::string& relative) const {
   std::vector<std::string> names;
   FileDescriptor folder = open(relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK);

@@ -5,6 +5,8 @@
 // "..") never leads out of it. openat2 with RESOLVE_IN_ROOT does that where
 // the kernel has it (Linux 5.6 on); elsewhere a walk of the path, one entry
 // and one link at a time, does the same.
+#include <sys/statvfs.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +57,13 @@ class RootFolder {
   // The first line of a file without its line break and surrounding blanks.
   std::optional<std::string> readLine(const std::string& relative) const;
   bool exists(const std::string& relative) const;
+  // The text of a symbolic link (not followed): nothing where the entry is
+  // missing or no link.
+  std::optional<std::string> linkText(const std::string& relative) const;
+  // statvfs of the file system that holds a folder or file (a mount point,
+  // which a container may have on a file); nothing where it is missing. May wait as long as the file system does (a dead NFS
+  // mount): callers make it on a reader thread.
+  std::optional<struct statvfs> space(const std::string& relative) const;
   // Entry names of a folder in natural order (hwmon2 before hwmon10);
   // empty when the folder is missing.
   std::vector<std::string> list(const std::string& relative) const;

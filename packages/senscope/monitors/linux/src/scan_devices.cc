@@ -22,18 +22,23 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
   addKernelFacts(scan.texts, *registry);
   addProcessor(scan, *registry);
   addMemory(scan, *registry);
+  addSystem(scan, *registry);
+  addCgroupLimits(scan, *registry);
   addHwmonChips(scan, *registry);
   addThermalZones(scan, *registry);
   addPowerSupplies(scan, *registry);
   addDisks(scan, *registry);
   addNetworkInterfaces(scan, *registry);
+  addFilesystems(scan, *registry);
+  addRapl(scan, *registry);
   registry->composeDetails(scan.root.folder());
   return registry;
 }
 
 std::string deviceCensus(const RootFolder& root) {
   std::string census;
-  for (const char* folder : {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block"}) {
+  for (const char* folder :
+       {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block", "sys/class/powercap"}) {
     for (const std::string& name : root.list(folder)) census += name + '/';
     census += '\n';
   }
@@ -58,6 +63,7 @@ std::string deviceCensus(const RootFolder& root) {
     const NetDev interfaces = parseNetDev(*text);
     for (const auto& [name, counters] : interfaces.rows()) census += name + '/';
   }
+  census += '\n' + filesystemsCensus(root);
   return census;
 }
 

@@ -65,7 +65,7 @@ struct SlowFiles::Readers {
       const auto began = self->readsUnderWay.insert(monotonicSeconds());
       const RootFolder root = *self->root;
       guard.unlock();
-      std::optional<std::string> text = root.read(job.slot->file);
+      std::optional<std::string> text = job.slot->readUnder(root);
       {
         std::lock_guard<std::mutex> store(job.slot->lock);
         job.slot->latest = std::move(text);
@@ -119,13 +119,17 @@ struct SlotRegistry {
 }  // namespace
 
 std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) {
+  return slot(file, nullptr, fresh);
+}
+
+std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& key, FileSlot::Read read, bool& fresh) {
   SlotRegistry& registry = SlotRegistry::process();
   std::lock_guard<std::mutex> guard(registry.lock);
-  std::weak_ptr<FileSlot>& entry = registry.slots[root_.folder() + '\n' + file];
+  std::weak_ptr<FileSlot>& entry = registry.slots[root_.folder() + '\n' + key];
   std::shared_ptr<FileSlot> slot = entry.lock();
   fresh = !slot;
   if (fresh) {
-    slot = std::make_shared<FileSlot>(file);
+    slot = std::make_shared<FileSlot>(key, std::move(read));
     entry = slot;
     // Every so often, forget the files nothing holds any more.
     if (registry.slots.size() % 256 == 0) {
@@ -159,7 +163,7 @@ std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>
     }
   }
   const double start = monotonicSeconds();
-  std::optional<std::string> text = root_.read(slot->file);
+  std::optional<std::string> text = slot->readUnder(root_);
   if (monotonicSeconds() - start > kBudgetSeconds) {
     std::lock_guard<std::mutex> guard(slot->lock);
     slot->slow = true;

@@ -9,6 +9,7 @@
 // one that answered, so a file that hangs from the start never holds a pass
 // either. The threads end when the open library closes, or, for one inside a
 // read, as soon as that read returns.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,16 @@
 namespace senscope::linux_monitor {
 
 struct FileSlot {
+  // How a slot whose text is not a file's content gets it (a file system's
+  // statvfs, as text): called under the root, on the pass or a reader thread.
+  using Read = std::function<std::optional<std::string>(const RootFolder&)>;
+
   explicit FileSlot(std::string path) : file(std::move(path)) {}
-  const std::string file;
+  FileSlot(std::string key, Read reader) : file(std::move(key)), read(std::move(reader)) {}
+  std::optional<std::string> readUnder(const RootFolder& root) const { return read ? read(root) : root.read(file); }
+
+  const std::string file;  // the file, or the key of a slot that reads otherwise
+  const Read read;
   std::mutex lock;
   bool slow = false;
   bool queued = false;                 // a reader thread has it to read
@@ -48,6 +57,9 @@ class SlowFiles {
   // read that an earlier open's thread is still inside. `fresh` tells
   // whether it was made just now.
   std::shared_ptr<FileSlot> slot(const std::string& file, bool& fresh);
+  // The same for a slot whose text `read` gives; `key` names it among the
+  // root's slots and must not be a file's path.
+  std::shared_ptr<FileSlot> slot(const std::string& key, FileSlot::Read read, bool& fresh);
   // The text for a pass: read now, or the latest read off the pass.
   std::optional<std::string> readInPass(const std::shared_ptr<FileSlot>& slot);
   // Reads of the slots on the reader threads (first reads of fresh slots,

@@ -29,6 +29,13 @@ void addThermalZones(const ScanContext& scan, Registry& registry);
 void addPowerSupplies(const ScanContext& scan, Registry& registry);
 void addDisks(const ScanContext& scan, Registry& registry);
 void addNetworkInterfaces(const ScanContext& scan, Registry& registry);
+void addSystem(const ScanContext& scan, Registry& registry);
+void addFilesystems(const ScanContext& scan, Registry& registry);
+void addCgroupLimits(const ScanContext& scan, Registry& registry);
+void addRapl(const ScanContext& scan, Registry& registry);
+
+// The mount points the filesystems source finds, for the census.
+std::string filesystemsCensus(const RootFolder& root);
 
 // Every device of the machine under the root, with the details text's facts.
 std::unique_ptr<Registry> scanDevices(const ScanContext& scan);
