@@ -22,9 +22,8 @@ async function main() {
   console.log('require and import give the same exports');
 
   const testing = require('senscope/testing');
-  process.chdir(testing.standInDir);
   const monitor = new senscopeExports.senscope();
-  assert.equal(await monitor.init(0), true, 'init through the packed stand-in');
+  assert.equal(await monitor.init(0, { library: testing.libraryPath }), true, 'init through the packed stand-in');
   const text = await monitor.status();
   assert.equal(text, expected);
   monitor.deInit();
