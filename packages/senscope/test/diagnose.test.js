@@ -97,21 +97,31 @@ test('a Windows library: its PE export table tells missing ordinals and the arch
 
 // What the process has loaded tells a whole file's failures apart: named
 // after a deInit, it is loaded but not open; another file, after the
-// process loaded its one library, is refused for that one.
+// process loaded its one library, is refused for that one, in a Worker too.
 test('a whole file: loaded but not open after a deInit, or another file than the one loaded', () => {
   const file = path.join(variantDir('full'), 'lib', libraryFile);
   const copy = path.join(scratchFolder(), 'copied.lib');
   fs.copyFileSync(file, copy);
   const script = `
+    const { Worker } = require('worker_threads');
     const { senscope } = require(${JSON.stringify(require.resolve('..'))});
     const { explainInitFailure } = require(${JSON.stringify(require.resolve('../diagnose'))});
     const [file, copy] = process.argv.slice(1);
+    const inWorker = \`
+      const { parentPort, workerData } = require('worker_threads');
+      const { senscope } = require(workerData.addon);
+      const { explainInitFailure } = require(workerData.diagnose);
+      new senscope().init(0, { library: workerData.copy })
+        .then((copyInited) => parentPort.postMessage({ copyInited, other: explainInitFailure(workerData.copy) }));
+    \`;
     (async () => {
       const monitor = new senscope();
       const inited = await monitor.init(0, { library: file });
       monitor.deInit();
-      const copyInited = await new senscope().init(0, { library: copy });
-      console.log(JSON.stringify({ inited, copyInited, afterDeInit: explainInitFailure(file), other: explainInitFailure(copy) }));
+      const worker = new Worker(inWorker, { eval: true, workerData: { copy,
+        addon: require.resolve(${JSON.stringify(require.resolve('..'))}), diagnose: ${JSON.stringify(require.resolve('../diagnose'))} } });
+      const fromWorker = await new Promise((resolve, reject) => { worker.on('message', resolve); worker.on('error', reject); });
+      console.log(JSON.stringify({ inited, ...fromWorker, afterDeInit: explainInitFailure(file) }));
     })();
   `;
   const child = spawnSync(process.execPath, ['-e', script, file, copy], { encoding: 'utf8', timeout: 60000 });
