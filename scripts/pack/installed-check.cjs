@@ -29,6 +29,10 @@ async function main() {
   monitor.deInit();
   console.log(`init and a status pass through the packed stand-in: ${text}`);
 
+  const { unitOf, quantityOf } = require('senscope/units');
+  assert.deepEqual([unitOf('Core 0 Load'), quantityOf('Used Memory')], ['%', 'Memory']);
+  console.log('senscope/units tells units from labels');
+
   const koffi = require('koffi');
   const block = koffi.alloc('uint8_t', 4);
   koffi.encode(block, 'uint8_t', [1, 2, 3, 4], 4);
