@@ -14,24 +14,25 @@ export type StatusDocument = null | {
   [device: string]: null | { [reading: string]: Reading };
 };
 
-/**
- * Hardware sensor monitoring through a run-time loaded monitoring library
- * ("lib/Telvano64.dll" on Windows, "lib/Telvano64.so" elsewhere, found from
- * the current directory by the system loader).
- *
- * Every library call but closing runs on the host's worker pool; the
- * requests return promises.
- */
 /** The options of `init`. */
 export interface InitOptions {
   /**
-   * The monitoring library's file, such as `libraryFile` of
-   * `senscope/library`; relative paths are taken against the current
+   * The monitoring library's file, such as `libraryPath` of
+   * `senscope/library` or of `senscope/testing`; relative paths are taken against the current
    * directory when init is called.
    */
   library?: string;
 }
 
+/**
+ * Hardware sensor monitoring through a run-time loaded monitoring library:
+ * the file named to `init` (`libraryPath` of `senscope/library` for the one
+ * this package ships), or else "lib/Telvano64.dll" on Windows,
+ * "lib/Telvano64.so" elsewhere, found by the system loader.
+ *
+ * Every library call but closing runs on the host's worker pool; the
+ * requests return promises.
+ */
 export declare class senscope {
   constructor();
 

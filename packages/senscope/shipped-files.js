@@ -10,8 +10,8 @@ const SHIPPED_LIBRARIES = { 'linux-x64': 'linux', 'win32-x64': 'windows' };
 
 const platformTag = (platform = process.platform, arch = process.arch) => `${platform}-${arch}`;
 
-// The addon opens this fixed relative path: lib/ under the current directory
-// (on Windows, the executable's folder is searched first).
+// The file name under lib/ that the addon opens by a relative path when init
+// is named no file (on Windows, the executable's folder is searched first).
 const libraryFileName = (platform = process.platform) => (platform === 'win32' ? 'Telvano64.dll' : 'Telvano64.so');
 
 // Native files cannot be loaded from inside an Electron asar archive, nor can
@@ -41,8 +41,8 @@ function locateLibrary(packageDir, platform = process.platform, arch = process.a
   const missing = (missingReason) => ({ libraryDir: null, libraryPath: null, missingReason });
   if (!kind) {
     return missing(`senscope ships no monitoring library for ${tag}, only for ` +
-      `${Object.keys(SHIPPED_LIBRARIES).join(' and ')}; put one as lib/${fileName} under a folder ` +
-      'and make that folder the current directory before the first init');
+      `${Object.keys(SHIPPED_LIBRARIES).join(' and ')}; name a monitoring library's file to init, ` +
+      'as in init(0x80040, { library: file })');
   }
   const libraryDir = monitorsDir(packageDir, kind, platform, arch);
   const libraryPath = path.join(libraryDir, 'lib', fileName);

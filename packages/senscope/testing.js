@@ -6,8 +6,8 @@
 const path = require('path');
 const { libraryFileName, monitorsDir } = require('./shipped-files');
 
-// The folder whose lib/ holds the stand-in: make it the current directory
-// of the process before the first init, and the addon loads the stand-in.
+// The stand-in's file, to name to init (init(flags, { library: libraryPath })),
+// and the folder above its lib/.
 exports.standInDir = monitorsDir(__dirname, 'scripted');
 exports.libraryPath = path.join(exports.standInDir, 'lib', libraryFileName());
 // An environment variable naming a scenario file (JSON), read when the

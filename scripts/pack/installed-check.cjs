@@ -22,13 +22,16 @@ async function main() {
   console.log('require and import give the same exports');
 
   const testing = require('senscope/testing');
-  process.chdir(testing.standInDir);
   const monitor = new senscopeExports.senscope();
-  assert.equal(await monitor.init(0), true, 'init through the packed stand-in');
+  assert.equal(await monitor.init(0, { library: testing.libraryPath }), true, 'init through the packed stand-in');
   const text = await monitor.status();
   assert.equal(text, expected);
   monitor.deInit();
   console.log(`init and a status pass through the packed stand-in: ${text}`);
+
+  const { unitOf, quantityOf } = require('senscope/units');
+  assert.deepEqual([unitOf('Core 0 Load'), quantityOf('Used Memory')], ['%', 'Memory']);
+  console.log('senscope/units tells units from labels');
 
   const koffi = require('koffi');
   const block = koffi.alloc('uint8_t', 4);

@@ -1,8 +1,7 @@
 // Finds the monitoring library the installed package ships for this platform
-// through senscope/library, makes its folder the current directory on the
-// main thread, and opens it there and in a Worker, which may not change the
-// directory itself but shares the process's. Prints one line per check and
-// exits non-zero on the first failure.
+// through senscope/library and opens it by naming its file to init, on the
+// main thread and in a Worker, with the current directory left as it is.
+// Prints one line per check and exits non-zero on the first failure.
 //
 //   node library-check.cjs
 'use strict';
@@ -12,10 +11,11 @@ const { Worker } = require('worker_threads');
 
 const modules = { library: require.resolve('senscope/library'), addon: require.resolve('senscope') };
 
-// Inits a monitor with the default flags and takes one status pass.
-async function firstReading(senscope) {
+// Inits a monitor on the library file with the default flags and takes one
+// status pass.
+async function firstReading(senscope, library) {
   const monitor = new senscope();
-  const inited = await monitor.init(0x80040);
+  const inited = await monitor.init(0x80040, { library });
   const doc = inited ? JSON.parse(await monitor.status()) : null;
   monitor.deInit();
   return { inited, devices: doc ? Object.keys(doc) : [] };
@@ -23,11 +23,10 @@ async function firstReading(senscope) {
 
 const workerSource = `
 const { parentPort, workerData } = require('worker_threads');
-const { libraryDir } = require(workerData.library);
-let refused = null;
-try { process.chdir(libraryDir); } catch (error) { refused = error.code; }
-(${firstReading})(require(workerData.addon).senscope)
-  .then((result) => parentPort.postMessage({ refused, ...result }));
+const { libraryPath } = require(workerData.library);
+const folder = process.cwd();
+(${firstReading})(require(workerData.addon).senscope, libraryPath)
+  .then((result) => parentPort.postMessage({ cwdKept: process.cwd() === folder, ...result }));
 `;
 
 function inWorker() {
@@ -45,17 +44,18 @@ async function main() {
   assert.ok(fs.statSync(libraryPath).isFile(), libraryPath);
   console.log(`senscope/library: ${libraryPath}`);
 
-  process.chdir(libraryDir);
-  const main = await firstReading(require('senscope').senscope);
+  const folder = process.cwd();
+  const main = await firstReading(require('senscope').senscope, libraryPath);
   assert.equal(main.inited, true, 'init on the main thread');
   assert.ok(main.devices.length > 0, 'devices on the main thread');
+  assert.equal(process.cwd(), folder, 'the current directory is left as it was');
   console.log(`main thread: init true, ${main.devices.length} devices (${main.devices.join(', ')})`);
 
   const worker = await inWorker();
-  assert.equal(worker.refused, 'ERR_WORKER_UNSUPPORTED_OPERATION', 'process.chdir in a Worker');
-  assert.equal(worker.inited, true, 'init in a Worker, from the directory the main thread chose');
+  assert.equal(worker.inited, true, 'init in a Worker');
   assert.ok(worker.devices.length > 0, 'devices in a Worker');
-  console.log(`Worker: process.chdir refused, init true, ${worker.devices.length} devices`);
+  assert.equal(worker.cwdKept, true, 'the current directory is left as it was in the Worker');
+  console.log(`Worker: init true, ${worker.devices.length} devices`);
   console.log(`the shipped library works in ${process.release.name} ${process.version} on ${process.platform}-${process.arch}`);
 }
 

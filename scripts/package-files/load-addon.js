@@ -4,8 +4,9 @@
 // shipped for this platform in <package>/prebuilds/<platform>-<arch>/. When
 // none is found, the error says why: the loader was bundled away from its
 // package folder, the install lacks the binary of a platform the package
-// ships, or the package ships none for this platform. Errors from loading a
-// binary that exists pass through as they are.
+// ships, or the package ships none for this platform; or a host that runs
+// with permissions (Deno) refused one. Other errors from loading a binary
+// that exists pass through as they are.
 //
 // One source, scripts/package-files/load-addon.js in the repository, for both
 // packages: the build (scripts/build.js, which npm install runs) copies it
@@ -13,6 +14,23 @@
 // own copy, so that it stands alone. Edit the source, not a copy: the copies
 // are build outputs, kept out of git, and a test fails when one differs from
 // the source.
+
+// A host that runs scripts with permissions (Deno) refuses reading the
+// environment, the package's files or loading a native library to a script
+// started without them: name all three, rather than one at a time.
+function isPermissionRefusal(cause) {
+  return Boolean(cause) && (cause.name === 'NotCapable' || cause.name === 'PermissionDenied' ||
+    /^Requires \w+ access/.test(String(cause.message)));
+}
+
+function permissionError(cause) {
+  const error = new Error('this package\'s loader was refused a permission it needs ' +
+    `(${cause.message}): loading a native addon needs access to the environment, to the package's files ` +
+    'and to native libraries; in Deno, run the app with --allow-env --allow-read --allow-ffi ' +
+    '(deno run --allow-env --allow-read --allow-ffi app.js).', { cause });
+  error.code = 'ERR_ACCESS_DENIED';
+  return error;
+}
 
 // Bundled into an ES module (esbuild --format=esm), a CommonJS module cannot
 // require even Node's own modules: say so, rather than fail on "Dynamic
@@ -25,6 +43,7 @@ try {
   path = require('path');
   nodeGypBuild = require('node-gyp-build');
 } catch (cause) {
+  if (isPermissionRefusal(cause)) throw permissionError(cause);
   const error = new Error('this package\'s loader cannot require Node\'s own modules here ' +
     `(${cause && cause.message}): it was bundled into an ES module. Keep the package out of the bundle ` +
     '(esbuild --external:<package> or --packages=external, webpack externals) and ship its folder ' +
@@ -72,9 +91,15 @@ function loadAddon(packageDir, name) {
   try {
     file = nodeGypBuild.resolve(packageDir);
   } catch (cause) {
+    if (isPermissionRefusal(cause)) throw permissionError(cause);
     throw notFound(packageDir, name, cause);
   }
-  return require(file);
+  try {
+    return require(file);
+  } catch (cause) {
+    if (isPermissionRefusal(cause)) throw permissionError(cause);
+    throw cause;
+  }
 }
 
 module.exports = { loadAddon, notFound };

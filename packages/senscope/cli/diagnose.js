@@ -66,8 +66,9 @@ function diagnosePe(buffer) {
   return missing && `missing entries: ${missing.map(([ordinal, name]) => `ordinal ${ordinal} (${name})`).join(', ')}`;
 }
 
-// A sentence naming the cause, for the library file at `file` on `platform`.
-function diagnoseInitFailure(file, environment = process.env, platform = process.platform) {
+// What is wrong with the file itself, or null for a readable library of this
+// system and architecture with every entry the addon needs.
+function fileProblem(file, platform = process.platform) {
   let buffer;
   try {
     buffer = fs.readFileSync(file);
@@ -76,8 +77,12 @@ function diagnoseInitFailure(file, environment = process.env, platform = process
     if (error.code === 'EISDIR') return 'a folder, not a library file';
     return `cannot be read (${error.code || error.message})`;
   }
-  const cause = platform === 'win32' ? diagnosePe(buffer) : diagnoseElf(buffer);
-  return cause || openFailure(environment, platform);
+  return (platform === 'win32' ? diagnosePe(buffer) : diagnoseElf(buffer)) || null;
+}
+
+// A sentence naming the cause, for the library file at `file` on `platform`.
+function diagnoseInitFailure(file, environment = process.env, platform = process.platform) {
+  return fileProblem(file, platform) || openFailure(environment, platform);
 }
 
 // The whole message: the library, the cause and, on Windows, the other choice.
@@ -87,4 +92,4 @@ function initFailureMessage(file, { shown = file, environment = process.env, pla
   return `cannot use the monitoring library ${shown}: ${diagnoseInitFailure(file, environment, platform)}${other}`;
 }
 
-module.exports = { diagnoseInitFailure, initFailureMessage };
+module.exports = { diagnoseInitFailure, initFailureMessage, fileProblem };

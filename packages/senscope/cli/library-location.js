@@ -52,9 +52,12 @@ function locateLibrary({ option, environment = process.env.SENSCOPE_LIBRARY } = 
   const folders = shippedFolders();
   const folder = folders.find((candidate) => isFile(libraryIn(candidate)));
   if (!folder) {
+    // An installed package has no sources to build from: only a checkout does.
+    const fromSources = fs.existsSync(path.join(packageDir, 'CMakeLists.txt'));
     const remedy = onWindows
       ? 'reinstall the package, which ships one, or name the vendor\'s library or another with --library or SENSCOPE_LIBRARY'
-      : 'build it with npm install, or name one with --library or SENSCOPE_LIBRARY';
+      : `${fromSources ? 'build it with npm install' : 'reinstall the package, which ships one'}, ` +
+        'or name one with --library or SENSCOPE_LIBRARY';
     throw new LocationError(`no monitoring library found; looked for ${folders.map(libraryIn).join(' and ')} (${remedy})`);
   }
   return { file: libraryIn(folder), source: 'shipped' };

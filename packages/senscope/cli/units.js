@@ -46,3 +46,18 @@ function formatValue(value, unit) {
 }
 
 module.exports = { unitOf, formatValue };
+
+// The quantity word a label ends with ("Temperature" for "SYSTIN Temperature
+// 2", "Fan" for "Fan CPU"), "Flag" for a yes/no value, or null when the
+// label names no quantity.
+function quantityOf(label, value) {
+  if (value === 'Yes' || value === 'No') return 'Flag';
+  const words = label.split(/\s+/);
+  for (let i = words.length - 1; i >= 0; i--) {
+    if (Object.prototype.hasOwnProperty.call(QUANTITY_UNITS, words[i])) return words[i];
+  }
+  return null;
+}
+
+module.exports.quantityOf = quantityOf;
+module.exports.QUANTITY_UNITS = QUANTITY_UNITS;

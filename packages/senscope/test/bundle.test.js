@@ -5,40 +5,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('child_process');
-const fs = require('fs');
 const path = require('path');
-const { packageDir } = require('./support/paths');
-const { scratchFolder } = require('./support/linux');
+const { bundleApp } = require('./support/bundle-app');
 
 const skip = process.platform === 'win32'
   && 'npm installs the esbuild binary of the machine that ran it (Linux), not the one for Windows node.exe';
-
-// An app folder whose node_modules holds both packages, with the same app
-// as CommonJS (app.js) and as an ES module (app.mjs).
-function app() {
-  const dir = scratchFolder();
-  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'commonjs' }));
-  fs.mkdirSync(path.join(dir, 'node_modules'));
-  for (const pkg of ['senscope', 'memlens']) {
-    fs.symlinkSync(path.resolve(packageDir, '..', pkg), path.join(dir, 'node_modules', pkg), 'dir');
-  }
-  const body = `process.chdir(standInDir);
-const monitor = new senscope();
-monitor.init(0x80040).then(async (ok) => {
-  console.log(ok, await monitor.status(), getBuffer(0, 0).length);
-  monitor.deInit();
-});
-`;
-  fs.writeFileSync(path.join(dir, 'app.js'), `const { senscope } = require('senscope');
-const { getBuffer } = require('memlens');
-const { standInDir } = require('senscope/testing');
-${body}`);
-  fs.writeFileSync(path.join(dir, 'app.mjs'), `import { senscope } from 'senscope';
-import { getBuffer } from 'memlens';
-import { standInDir } from 'senscope/testing';
-${body}`);
-  return dir;
-}
 
 function bundleAndRun(dir, options) {
   const esbuild = require('esbuild');
@@ -51,7 +22,7 @@ function bundleAndRun(dir, options) {
 }
 
 test('bundled in: the loader fails with its own error, which says to keep the package external', { skip }, () => {
-  const dir = app();
+  const dir = bundleApp();
   const cjs = bundleAndRun(dir, { format: 'cjs' });
   assert.notEqual(cjs.status, 0);
   assert.match(cjs.stderr, /senscope: cannot find its native binary, because its loader runs from .*dist, outside the senscope package folder: it was bundled/);
@@ -67,7 +38,7 @@ test('bundled in: the loader fails with its own error, which says to keep the pa
 });
 
 test('kept external, the bundle loads both packages from node_modules and reads the stand-in', { skip }, () => {
-  const dir = app();
+  const dir = bundleApp();
   for (const options of [{ format: 'cjs', external: ['senscope', 'memlens'] }, { format: 'esm', packages: 'external' }]) {
     const { status, stdout, stderr } = bundleAndRun(dir, options);
     assert.equal(stderr, '', JSON.stringify(options));

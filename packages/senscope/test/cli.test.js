@@ -192,9 +192,17 @@ test('errors name the library and the cause, and exit 1', () => {
   }
 });
 
-test('with no shipped library the command says where it looked and what to do on this platform', () => {
-  // A copy of the command without the package's binaries beside it.
+test('with no shipped library the command says where it looked and what to do on this platform', async (t) => {
+  // A copy of the command without the package's binaries beside it: as
+  // installed, or in a checkout (which has the build's CMakeLists.txt).
+  for (const checkout of [false, true]) {
+    await t.test(checkout ? 'in a checkout' : 'as installed', () => noShippedLibrary(checkout));
+  }
+});
+
+function noShippedLibrary(checkout) {
   const copy = scratchFolder();
+  if (checkout) fs.writeFileSync(path.join(copy, 'CMakeLists.txt'), '');
   for (const folder of ['bin', 'cli']) fs.cpSync(path.join(__dirname, '..', folder), path.join(copy, folder), { recursive: true });
   for (const file of ['package.json', 'shipped-files.js']) fs.copyFileSync(path.join(__dirname, '..', file), path.join(copy, file));
   // Its dependencies: through a link where the host allows one (Deno reads
@@ -208,8 +216,9 @@ test('with no shipped library the command says where it looked and what to do on
   const looked = path.join(copy, 'prebuilds', `${process.platform}-${process.arch}`, 'monitors',
     onWindows ? 'windows' : 'linux', 'lib', libraryFile);
   assert.ok(stderr.startsWith(`senscope: no monitoring library found; looked for ${looked} and `), stderr);
-  assert.match(stderr, onWindows ? /reinstall the package, which ships one, or name the vendor's library/ : /build it with npm install/);
-});
+  assert.match(stderr, onWindows ? /reinstall the package, which ships one, or name the vendor's library/
+    : checkout ? /\(build it with npm install, or name one with --library/ : /\(reinstall the package, which ships one, or name one with --library/);
+}
 
 test('a bad command line gets one line saying what is wrong and a hint, exit 2; --help and --version exit 0', () => {
   const cases = [

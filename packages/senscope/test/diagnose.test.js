@@ -3,6 +3,7 @@
 // relative path stands for or a file an app names.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { explainInitFailure } = require('senscope/diagnose');
@@ -28,8 +29,12 @@ test('without an argument: the library under lib/ as the addon would find it fro
   assert.equal(missing.cause, 'not found');
   assert.equal(path.basename(missing.library), libraryFile);
   assert.equal(fs.realpathSync(path.dirname(path.dirname(missing.library))), fs.realpathSync(empty));
-  assert.equal(missing.message, `cannot use the monitoring library ${missing.library}: not found` +
-    (onWindows ? "; the vendor's library is the other choice: name its file with --library or SENSCOPE_LIBRARY" : ''));
+  // Where it looked, and how to name the file instead.
+  const looked = onWindows ? [path.join(path.dirname(process.execPath), 'lib', libraryFile), missing.library]
+    : [missing.library];
+  assert.equal(missing.remedy, `looked for ${looked.join(' and ')}; name the library file to init, as in ` +
+    "init(0x80040, { library: require('senscope/library').libraryPath }) for the one this package ships");
+  assert.equal(missing.message, `cannot use the monitoring library ${missing.library}: not found; ${missing.remedy}`);
 
   const lacking = inDirectory(variantDir('no871'), () => explainInitFailure());
   assert.equal(lacking.library, path.join(variantDir('no871'), 'lib', libraryFile));
@@ -43,13 +48,15 @@ test('a file the app names: the cause for each kind of wrong file', () => {
   const cases = [
     [text, onWindows ? 'open failed: not a DLL (not a PE file)' : 'open failed: not a shared object (not an ELF file)'],
     [dir, 'a folder, not a library file'],
-    [path.join(variantDir('full'), 'lib', libraryFile), /^open failed: /],
+    // Whole, but this process has not loaded it.
+    [path.join(variantDir('full'), 'lib', libraryFile), /^not loaded: /],
   ];
   for (const [file, cause] of cases) {
     const result = explainInitFailure(file);
     assert.equal(result.library, path.resolve(file));
     if (cause instanceof RegExp) assert.match(result.cause, cause);
     else assert.equal(result.cause, cause);
+    assert.ok(result.remedy.length > 0 && result.message.endsWith(`${result.cause}; ${result.remedy}`), result.message);
   }
   for (const bad of ['', 42, null]) assert.throws(() => explainInitFailure(bad), TypeError);
 });
@@ -87,3 +94,45 @@ test('a Windows library: its PE export table tells missing ordinals and the arch
       else assert.equal(found, cause, file);
     }
   });
+
+// What the process has loaded tells a whole file's failures apart: named
+// after a deInit, it is loaded but not open; another file, after the
+// process loaded its one library, is refused for that one, in a Worker too.
+test('a whole file: loaded but not open after a deInit, or another file than the one loaded', () => {
+  const file = path.join(variantDir('full'), 'lib', libraryFile);
+  const copy = path.join(scratchFolder(), 'copied.lib');
+  fs.copyFileSync(file, copy);
+  const script = `
+    const { Worker } = require('worker_threads');
+    const { senscope } = require(${JSON.stringify(require.resolve('..'))});
+    const { explainInitFailure } = require(${JSON.stringify(require.resolve('../diagnose'))});
+    const [file, copy] = process.argv.slice(1);
+    const inWorker = \`
+      const { parentPort, workerData } = require('worker_threads');
+      const { senscope } = require(workerData.addon);
+      const { explainInitFailure } = require(workerData.diagnose);
+      new senscope().init(0, { library: workerData.copy })
+        .then((copyInited) => parentPort.postMessage({ copyInited, other: explainInitFailure(workerData.copy) }));
+    \`;
+    (async () => {
+      const monitor = new senscope();
+      const inited = await monitor.init(0, { library: file });
+      monitor.deInit();
+      const worker = new Worker(inWorker, { eval: true, workerData: { copy,
+        addon: require.resolve(${JSON.stringify(require.resolve('..'))}), diagnose: ${JSON.stringify(require.resolve('../diagnose'))} } });
+      const fromWorker = await new Promise((resolve, reject) => { worker.on('message', resolve); worker.on('error', reject); });
+      console.log(JSON.stringify({ inited, ...fromWorker, afterDeInit: explainInitFailure(file) }));
+    })();
+  `;
+  const child = spawnSync(process.execPath, ['-e', script, file, copy], { encoding: 'utf8', timeout: 60000 });
+  assert.equal(child.status, 0, child.stderr);
+  const { inited, copyInited, afterDeInit, other } = JSON.parse(child.stdout);
+  assert.deepEqual([inited, copyInited], [true, false]);
+  assert.match(afterDeInit.cause, /^loaded, but not open: a deInit\(\) of the instance came after the init\(\)/);
+  assert.match(afterDeInit.remedy, /^call init\(\) again/);
+  assert.equal(fs.realpathSync(other.library), fs.realpathSync(copy));
+  assert.match(other.cause, /^the process has already loaded the monitoring library from (.+), and it keeps that one/);
+  const loaded = /from (.+), and it keeps/.exec(other.cause)[1];
+  assert.equal(fs.realpathSync(loaded).toLowerCase(), fs.realpathSync(file).toLowerCase());
+  assert.equal(other.remedy, `name ${loaded}, or use ${other.library} in a new process`);
+});

@@ -1,7 +1,7 @@
 'use strict';
 // senscope/library: where the monitoring library the package ships for this
 // platform is, a clear reason where there is none, the folder outside an
-// Electron asar archive, and that library opened from there on the main
+// Electron asar archive, and that library opened by its file on the main
 // thread and in a Worker.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -37,7 +37,7 @@ test('the library shipped for each platform, or why there is none', () => {
     libraryDir: null,
     libraryPath: null,
     missingReason: 'senscope ships no monitoring library for darwin-arm64, only for linux-x64 and win32-x64; ' +
-      'put one as lib/Telvano64.so under a folder and make that folder the current directory before the first init',
+      "name a monitoring library's file to init, as in init(0x80040, { library: file })",
   });
   fs.rmSync(path.join(pkg, 'prebuilds', 'linux-x64'), { recursive: true });
   const missing = locateLibrary(pkg, 'linux', 'x64');
@@ -57,12 +57,12 @@ test('in an Electron app the folder is the one unpacked beside the asar archive'
 });
 
 const library = require('../library');
-test('the library this tree ships opens from its folder, on the main thread and in a Worker', {
+test('the library this tree ships opens by its file, on the main thread and in a Worker', {
   skip: library.libraryDir === null && `no monitoring library is built for this platform here (${library.missingReason})`,
 }, () => {
   const { status, stdout, stderr } = spawnSync(process.execPath, [checkScript],
     { cwd: scratchFolder(), encoding: 'utf8', timeout: 120000 });
   assert.equal(status, 0, `${stdout}${stderr}`);
   assert.match(stdout, /^main thread: init true, [1-9]\d* devices/m);
-  assert.match(stdout, /^Worker: process\.chdir refused, init true, [1-9]\d* devices$/m);
+  assert.match(stdout, /^Worker: init true, [1-9]\d* devices$/m);
 });

@@ -6,26 +6,31 @@
 //   <!-- run -->            each line of the next block is run: `node FILE`,
 //                           with VAR=value assignments before it ($PWD is
 //                           the example's folder)
-//   <!-- output -->         the next block is what the last run printed
+//   <!-- output -->         the next block is what the last run printed,
+//                           on any machine
+//   <!-- output: stand-in --> the same, for an example that runs against
+//                           the scripted stand-in
+//   <!-- output: real machine --> the next block is what the last run
+//                           printed on some machine: each of its lines, with
+//                           any number in it, is a line of the output (a
+//                           line "..." stands for lines left out)
 //   <!-- not run: why -->   the next block is left alone (it needs Electron)
 //
 // Every JavaScript block must carry one of the markers `file` or `not run`.
 //
 // The examples run in a fresh folder whose node_modules holds both packages
-// (copied from this tree, as installed) and koffi; senscope/library there
-// answers with the scripted stand-in, so that an example written for the
-// real library runs fast and prints the same on every machine.
+// (copied from this tree, as installed) and koffi.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { packageDir } = require('./paths');
 
-const MARKER = /^<!-- (file: (\S+)|run|output|not run: .+) -->$/;
+const MARKER = /^<!-- (file: (\S+)|run|output(?:: (stand-in|real machine))?|not run: .+) -->$/;
 const JS_FENCE = /^\s*```(js|mjs|cjs|javascript|ts)\s*$/;
 const FENCE = /^(\s*)```/;
 
 // { steps: [{ kind: 'file', name, text } | { kind: 'run', lines, line } |
-// { kind: 'output', text }], unmarked: line numbers of JavaScript blocks
+// { kind: 'output', text, from: 'any machine' | 'stand-in' | 'real machine' }], unmarked: line numbers of JavaScript blocks
 // without a marker }
 function examplesOf(markdown) {
   const steps = [];
@@ -49,7 +54,7 @@ function examplesOf(markdown) {
     const text = lines.slice(start + 1, end).join('\n') + '\n';
     if (marker[2]) steps.push({ kind: 'file', name: marker[2], text });
     else if (marker[1].startsWith('not run')) { /* left alone */ } else if (marker[1] === 'run') steps.push({ kind: 'run', lines: text.trim().split('\n'), line: i + 1 });
-    else steps.push({ kind: 'output', text });
+    else steps.push({ kind: 'output', text, from: marker[3] || 'any machine' });
     i = end;
   }
   return { steps, unmarked };
@@ -59,8 +64,8 @@ function examplesOf(markdown) {
 const NOT_INSTALLED = new Set(['build', 'test', 'src', 'monitors', 'node_modules', 'docs', 'CMakeLists.txt']);
 
 // node_modules for the examples, as an install has it: copies of senscope
-// and memlens with their binaries, senscope/library there answering with the
-// stand-in; node-gyp-build and koffi as this process finds them.
+// and memlens with their binaries; node-gyp-build and koffi as this process
+// finds them.
 function exampleFolder() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-docs-'));
   fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: 'app', private: true, type: 'commonjs' }));
@@ -71,8 +76,6 @@ function exampleFolder() {
       filter: (file) => !NOT_INSTALLED.has(path.relative(source, file).split(path.sep)[0]),
     });
   }
-  fs.writeFileSync(path.join(dir, 'node_modules', 'senscope', 'library.js'), "const testing = require('./testing');\n" +
-    'exports.libraryDir = testing.standInDir;\nexports.libraryPath = testing.libraryPath;\nexports.missingReason = null;\n');
   for (const pkg of ['node-gyp-build', 'koffi']) {
     fs.mkdirSync(path.join(dir, 'node_modules', pkg));
     fs.writeFileSync(path.join(dir, 'node_modules', pkg, 'package.json'), JSON.stringify({ name: pkg, main: 'index.js' }));
@@ -97,4 +100,18 @@ function runLine(line, dir, env, spawnSync) {
     { cwd: dir, env: { ...process.env, ...env, ...assigned }, encoding: 'utf8', timeout: 60000 });
 }
 
-module.exports = { examplesOf, exampleFolder, runLine };
+// Whether a real machine's output has the shape of the one shown: each shown
+// line but "...", its numbers standing for any number, is a line of it.
+// Answers the shown lines it lacks.
+function missingLines(shown, printed) {
+  const NUMBER = /-?\d+(?:\.\d+)?(?:e[-+]?\d+)?/g;
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const lines = printed.replace(/\r\n/g, '\n').split('\n');
+  return shown.split('\n').filter((line) => line !== '' && line.trim() !== '...').filter((line) => {
+    const parts = line.split(NUMBER).map(escape);
+    const pattern = new RegExp(`^${parts.join(NUMBER.source)}$`);
+    return !lines.some((printedLine) => pattern.test(printedLine));
+  });
+}
+
+module.exports = { examplesOf, exampleFolder, runLine, missingLines };

@@ -1,7 +1,8 @@
 // Misuses that the declarations must refuse, one per line marked "error".
 import senscopeModule, { senscope, type StatusDocument } from 'senscope';
-import { libraryDir } from 'senscope/library';
+import { libraryPath } from 'senscope/library';
 import { explainInitFailure } from 'senscope/diagnose';
+import { unitOf, quantityOf } from 'senscope/units';
 
 const monitor = new senscope();
 monitor.init('5'); // error
@@ -17,9 +18,11 @@ monitor.reset(); // error
 const wrong: StatusDocument = { Board: { T: 'Maybe' } }; // error
 const noSuchExport = senscopeModule.getBuffer; // error
 senscope(); // error
-process.chdir(libraryDir); // error
+monitor.init(0, { library: libraryPath }); // error
 declare const parsed: NonNullable<StatusDocument>;
 const notNull: number | 'Yes' | 'No' = parsed['Board']!['Temperature 1']; // error
 explainInitFailure(42); // error
+unitOf(5); // error
+const notQuantity: number = quantityOf('Fan CPU'); // error
 const noReason: number = explainInitFailure().cause; // error
-void [notBoolean, notText, notTrue, wrong, noSuchExport, notNull, noReason];
+void [notBoolean, notText, notTrue, wrong, noSuchExport, notNull, noReason, notQuantity];

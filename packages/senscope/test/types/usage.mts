@@ -2,7 +2,8 @@
 // one property is the same class as the named export.
 import senscopeModule, { senscope, type StatusDocument, type Reading } from 'senscope';
 import * as testing from 'senscope/testing';
-import { libraryDir, missingReason } from 'senscope/library';
+import { libraryPath, missingReason } from 'senscope/library';
+import { unitOf, quantityOf, LABEL_PATTERNS, QUANTITY_UNITS } from 'senscope/units';
 
 const same: typeof senscope = senscopeModule.senscope;
 const monitor = new same();
@@ -13,7 +14,7 @@ if (readings !== null) {
     console.log(device, reading, testing.standInDir);
   }
 }
-if (libraryDir !== null) process.chdir(libraryDir);
+if (libraryPath !== null) await monitor.init(0x80040, { library: libraryPath });
 else console.error(missingReason);
 if (readings !== null) {
   for (const values of Object.values(readings)) {
@@ -21,3 +22,9 @@ if (readings !== null) {
     if (typeof reading === 'number') console.log(reading.toFixed(1));
   }
 }
+for (const pattern of LABEL_PATTERNS) {
+  const unit: string = pattern.unit;
+  if (pattern.pattern.test('Core 0 Load')) console.log(unit, QUANTITY_UNITS[pattern.quantity]);
+}
+const quantity: string | null = quantityOf('Fan CPU', 1180);
+console.log(`${unitOf('Used Memory')} ${quantity ?? 'none'}`);

@@ -8,10 +8,9 @@ const shipped = require('senscope/library');
 
 console.log(`shipped library: ${shipped.libraryDir === null ? 'none' : 'found'}`);
 if (shipped.libraryDir === null) console.error(shipped.missingReason);
-process.chdir(testing.standInDir);
 
 const monitor = new senscope();
-monitor.init(0x80040).then(async (inited) => {
+monitor.init(0x80040, { library: testing.libraryPath }).then(async (inited) => {
   if (!inited) throw new Error(`the stand-in did not open: set ${testing.scenarioVariable}`);
   /** @type {import('senscope').StatusDocument} */
   const doc = JSON.parse(await monitor.status());

@@ -9,10 +9,9 @@ import { libraryDir, missingReason } from 'senscope/library';
 console.log(`shipped library: ${libraryDir === null ? 'none' : 'found'}`);
 if (libraryDir === null) console.error(missingReason);
 console.log(`stand-in: ${libraryPath.startsWith(standInDir) ? 'found' : 'elsewhere'}, scenario from ${scenarioVariable}`);
-process.chdir(standInDir);
 
 const monitor = new senscope();
-if (await monitor.init(0x80040)) {
+if (await monitor.init(0x80040, { library: libraryPath })) {
   const text = await monitor.status();
   console.log(text);
   /** @type {import('senscope').StatusDocument} */
