@@ -11,6 +11,8 @@ const QUANTITY_UNITS = {
   // a container's CPU quota in cores and its memory limit in GiB.
   Average: '', Count: '', Uptime: 'h', Empty: 'h', Full: 'h', Health: '%', Space: 'GB', Quota: 'cores',
   Limit: 'GiB',
+  // Windows page files, in GiB.
+  File: 'GiB',
 };
 
 function unitOf(label) {
