@@ -11,6 +11,7 @@ const { locateLibrary } = require('../library-location');
 const { SensorFeed } = require('./sensor-feed');
 const { createHttpServer } = require('./http-server');
 const { loadPageAssets } = require('./page-assets');
+const { History } = require('./history');
 
 const GRACE_MS = 2000;
 // After the listener closes, requests already on their way on open
@@ -80,6 +81,7 @@ async function serve(options, { out, err, environment }) {
     locate: libraryLocator({ library: options.library, environment }),
     environment,
     interval: options.interval,
+    history: new History(),
   });
   const server = createHttpServer({ feed, assets: loadPageAssets({ interval: options.interval }),
     allowHosts: options.allowHosts });

@@ -33,6 +33,15 @@ function send(res, status, contentType, body, extra = {}) {
 
 const sendText = (res, status, text, extra) => send(res, status, 'text/plain; charset=utf-8', `${text}\n`, extra);
 
+// The `since` of a query ("since=1767150000.5"): -Infinity when there is
+// none, NaN when it is not a number of seconds.
+function sinceOf(url) {
+  const query = String(url).split('?')[1];
+  const given = (query || '').split('&').find((pair) => pair.startsWith('since='));
+  if (given === undefined) return -Infinity;
+  return /^since=\d{1,12}(\.\d{1,6})?$/.test(given) ? Number(given.slice(6)) : NaN;
+}
+
 // A refused Host is told without echoing it.
 function refusedHost(res, verdict) {
   if (verdict === 'bad') sendText(res, 400, 'bad request: the Host header names no host', { Connection: 'close' });
@@ -67,6 +76,15 @@ async function respond(req, res, { feed, assets, checkHost }) {
       ...(passAt === undefined ? {} : { 'X-Senscope-Pass-Age': ((Date.now() - passAt) / 1000).toFixed(3) }) };
     if (up) send(res, 200, 'application/json; charset=utf-8', text, pass);
     else send(res, 503, 'application/json; charset=utf-8', JSON.stringify({ error: reason }), { ...pass, 'Retry-After': '1' });
+  } else if (route === '/history.json') {
+    const since = sinceOf(req.url);
+    if (Number.isNaN(since)) {
+      sendText(res, 400, 'bad request: since takes a time in seconds since 1970, as /history.json gives');
+      return;
+    }
+    await feed.whenReady(FIRST_PASS_WAIT_MS);
+    const history = feed.history ? feed.history.toJSON(Date.now(), since) : { step: 0, times: [], series: [] };
+    send(res, 200, 'application/json; charset=utf-8', JSON.stringify(history));
   } else if (assets.has(route)) {
     const { body, contentType } = assets.get(route);
     send(res, 200, contentType, body, { 'Content-Security-Policy': PAGE_POLICY });

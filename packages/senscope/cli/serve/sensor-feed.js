@@ -22,8 +22,10 @@ function atMost(promise, ms) {
 
 class SensorFeed {
   // locate: () => the library location (throws when there is none);
-  // environment: as for openSession; interval: ms between passes.
-  constructor({ locate, environment, interval }) {
+  // environment: as for openSession; interval: ms between passes; history:
+  // a History (history.js) that every completed pass is added to.
+  constructor({ locate, environment, interval, history = null }) {
+    this.history = history;
     this.locate = locate;
     this.environment = environment;
     this.interval = interval;
@@ -101,6 +103,7 @@ class SensorFeed {
 
   publish(snapshot) {
     if (snapshot.up) this.passes += 1;
+    if (snapshot.up && this.history) this.history.add(snapshot.doc, snapshot.passAt);
     this.snapshot = { ...snapshot, passes: this.passes, at: Date.now() };
     this.markReady();
   }
