@@ -16,7 +16,8 @@ class Connections {
     this.draining = false;
     this.onEmpty = null;
     server.on('connection', (socket) => this.add(socket));
-    server.on('request', (req, res) => this.started(req.socket, res));
+    // Before the server's own handler, which may answer at once.
+    server.prependListener('request', (req, res) => this.started(req.socket, res));
   }
 
   get size() {
@@ -26,10 +27,7 @@ class Connections {
   add(socket) {
     this.waiting.add(socket);
     socket.once('close', () => this.remove(socket));
-    if (this.size > this.cap) {
-      const victim = first(this.waiting) || first(this.idle);
-      (victim === socket || !victim ? socket : victim).destroy();
-    }
+    if (this.size > this.cap) (oldestOther(this.waiting, socket) || first(this.idle) || socket).destroy();
   }
 
   remove(socket) {
@@ -43,7 +41,7 @@ class Connections {
     if (!this.waiting.delete(socket) && !this.idle.delete(socket) && !this.active.has(socket)) return;
     this.active.set(socket, res);
     // While draining every answer ends its connection.
-    if (this.draining) res.setHeader('Connection', 'close');
+    if (this.draining && !res.headersSent) res.setHeader('Connection', 'close');
     res.once('finish', () => {
       if (!this.active.delete(socket)) return;
       if (socket.destroyed) return;
@@ -78,6 +76,12 @@ class Connections {
 
 function first(set) {
   for (const item of set) return item;
+  return undefined;
+}
+
+// The oldest in the set but `socket` (the one that just came).
+function oldestOther(set, socket) {
+  for (const item of set) if (item !== socket) return item;
   return undefined;
 }
 
