@@ -11,7 +11,7 @@ const docOf = (devices, sensors, value) => Object.fromEntries(Array.from({ lengt
   [`Device ${d}`, Object.fromEntries(Array.from({ length: sensors }, (_, s) => [`Sensor ${s} Load`, value]))]));
 
 test('bounded at any interval and reading count: coarser buckets, never more points', () => {
-  for (const [devices, sensors, intervalMs] of [[1, 3, 100], [40, 25, 1000], [400, 50, 250]]) {
+  for (const [devices, sensors, intervalMs] of [[1, 3, 100], [10, 10, 50], [40, 25, 1000], [400, 50, 5000]]) {
     const history = new History();
     const start = 1.7e12;
     const doc = docOf(devices, sensors, 5);

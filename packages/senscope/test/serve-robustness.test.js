@@ -9,7 +9,8 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { startServe, request, rawExchange, eventually, scenarioFile } = require('./support/serve');
+const { startServe, request, rawExchange, eventually, scenarioFile, endedBy } = require('./support/serve');
+const { host, reasons, skipIn } = require('./support/hosts');
 const { startSlowClients } = require('./support/slow-clients');
 const { scratchFolder } = require('./support/linux');
 
@@ -62,7 +63,8 @@ test('1,000 slow clients that reconnect when closed do not keep scrapes out', as
   assert.deepEqual(failures, [], `${failures.length} of ${scrapes} scrapes failed`);
 });
 
-test('SIGTERM with 200 busy keep-alive clients: every request sent is answered', noSignals, async () => {
+test('SIGTERM with 200 busy keep-alive clients: every request sent is answered',
+  { ...noSignals, ...skipIn({ bun: reasons.closeDropsKeptAlive }) }, async () => {
   const server = await startServe();
   const clients = Array.from({ length: 200 }, () => new http.Agent({ keepAlive: true, maxSockets: 1 }));
   // Every client has its connection before the stop.
@@ -94,7 +96,7 @@ test('SIGTERM with 200 busy keep-alive clients: every request sent is answered',
   assert.ok(refused.every((result) => result.sentAt >= signalledAt), 'refused only after the signal');
   assert.equal(refused.length, 200, 'each client ends on a refused connection');
   assert.ok(results.filter((result) => result.sentAt < signalledAt).length > 400, 'the clients were busy');
-  assert.equal(end.code, 0);
+  assert.deepEqual(end, endedBy('SIGTERM'));
 });
 
 // [Host, status]: IP literals, localhost and the machine's name (any case,
@@ -149,7 +151,8 @@ test('the Host check against DNS rebinding, on loopback and on every address', a
   // A scrape from the network, by the machine's address, where it has one.
   const lan = Object.values(os.networkInterfaces()).flat()
     .find((entry) => entry && entry.family === 'IPv4' && !entry.internal);
-  if (lan) {
+  if (lan && host === 'deno') t.diagnostic(`no scrape by ${lan.address}: ${reasons.netToLoopbackOnly}`);
+  else if (lan) {
     const byAddress = await request(`http://${lan.address}:${everywhere.port}/metrics`);
     assert.equal(byAddress.status, 200, lan.address);
     const byName = await request(`http://${lan.address}:${everywhere.port}/metrics`, { headers: { Host: os.hostname() } });

@@ -8,18 +8,13 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const net = require('net');
 const path = require('path');
-const { startServe, request, rawExchange, eventually, scenarioFile } = require('./support/serve');
+const { startServe, request, rawExchange, eventually, scenarioFile, endedBy } = require('./support/serve');
 const { linuxLibraryDir, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
 const { variantDir, libraryFile } = require('./support/paths');
-const { host } = require('./support/hosts');
 
 const noSignals = process.platform === 'win32'
   ? { skip: 'Windows has no SIGTERM or SIGINT to send: child.kill() ends the process at once' }
   : {};
-
-// How a child that handles the signal and exits 0 is seen to end: Deno
-// reports the signal it sent, not the child's exit code.
-const endedBy = (signal) => (host === 'deno' ? { code: null, signal } : { code: 0, signal: null });
 
 // The scrape's own duration is the one figure that changes between scrapes.
 const withoutScrapeTime = (text) => text.replace(/^(senscope_scrape_duration_seconds) \S+$/m, '$1 <t>')

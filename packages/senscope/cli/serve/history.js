@@ -13,14 +13,13 @@ const POINTS_PER_SERIES = 900;
 const POINT_BUDGET = 256 * 1024;
 const MIN_POINTS = 30;
 
-const keyOf = (device, sensor) => JSON.stringify([device, sensor]);
-
 class History {
   constructor({ windowMs = WINDOW_MS, pointsPerSeries = POINTS_PER_SERIES, budget = POINT_BUDGET } = {}) {
     this.windowMs = windowMs;
     this.maxPoints = pointsPerSeries;
     this.budget = budget;
-    this.series = new Map();  // key → { device, sensor, means: Float32Array, counts: Uint16Array }
+    this.series = new Map();  // device → Map(sensor → { device, sensor, means, counts })
+    this.count = 0;
     this.layout(1);
   }
 
@@ -40,17 +39,17 @@ class History {
         if (typeof value === 'number' && Number.isFinite(value)) numeric.push([device, sensor, value]);
       }
     }
-    const room = Math.floor(this.budget / MIN_POINTS) - this.series.size;
-    const added = numeric.filter(([device, sensor]) => !this.series.has(keyOf(device, sensor))).slice(0, Math.max(0, room));
+    const room = Math.floor(this.budget / MIN_POINTS) - this.count;
+    const added = numeric.filter(([device, sensor]) => !this.entry(device, sensor)).slice(0, Math.max(0, room));
     if (added.length) this.grow(added);
     const bucket = Math.floor(at / this.widthMs);
     const slot = bucket % this.points;
     if (this.buckets[slot] !== bucket) {
       this.buckets[slot] = bucket;
-      for (const entry of this.series.values()) { entry.means[slot] = 0; entry.counts[slot] = 0; }
+      for (const entry of this.entries()) { entry.means[slot] = 0; entry.counts[slot] = 0; }
     }
     for (const [device, sensor, value] of numeric) {
-      const entry = this.series.get(keyOf(device, sensor));
+      const entry = this.entry(device, sensor);
       if (!entry) continue;
       const count = entry.counts[slot];
       if (count === 0xffff) continue;
@@ -64,10 +63,10 @@ class History {
 // past MAX_SERIES are not kept.
   grow(added) {
     const old = { points: this.points, widthMs: this.widthMs, buckets: this.buckets };
-    this.layout(this.series.size + added.length);
+    this.layout(this.count + added.length);
     const fresh = () => ({ means: new Float64Array(this.points), counts: new Uint16Array(this.points) });
     if (this.points !== old.points) {
-      for (const entry of this.series.values()) {
+      for (const entry of this.entries()) {
         const { means, counts } = entry;
         Object.assign(entry, fresh());
         for (let i = 0; i < old.points; i++) {
@@ -86,12 +85,25 @@ class History {
     } else {
       this.buckets = old.buckets;
     }
-    for (const [device, sensor] of added) this.series.set(keyOf(device, sensor), { device, sensor, ...fresh() });
+    for (const [device, sensor] of added) {
+      if (!this.series.has(device)) this.series.set(device, new Map());
+      this.series.get(device).set(sensor, { device, sensor, ...fresh() });
+    }
+    this.count += added.length;
+  }
+
+  entry(device, sensor) {
+    const sensors = this.series.get(device);
+    return sensors && sensors.get(sensor);
+  }
+
+  * entries() {
+    for (const sensors of this.series.values()) yield* sensors.values();
   }
 
   clearSlot(slot, bucket) {
     this.buckets[slot] = bucket;
-    for (const entry of this.series.values()) {
+    for (const entry of this.entries()) {
       if (entry.means.length === this.points) { entry.means[slot] = 0; entry.counts[slot] = 0; }
     }
   }
@@ -112,7 +124,7 @@ class History {
     return {
       step: this.widthMs / 1000,
       times: slots.map(([, time]) => time),
-      series: [...this.series.values()].map(({ device, sensor, means, counts }) => ({
+      series: [...this.entries()].map(({ device, sensor, means, counts }) => ({
         device, sensor, values: slots.map(([slot]) => (counts[slot] ? round(means[slot]) : null)),
       })),
     };
@@ -120,7 +132,7 @@ class History {
 
   // The points held, over all series: never more than the budget.
   get size() {
-    return this.series.size * this.points;
+    return this.count * this.points;
   }
 }
 
