@@ -19,7 +19,8 @@ test('sections, natural order and the per-core grid', () => {
   const { sections } = arrange({
     'Disk sda10': { 'Read Rate': 1 },
     'Disk sda2': { 'Write Rate': 1, 'Read Rate': 2 },
-    CPU: { 'Core 10 Load': 1, 'Core 2 Load': 2, 'Core 2 Clock': 3000, 'Core 10 Clock': 3000, 'Total Load': 5 },
+    CPU: { 'Core 10 Load': 1, 'Core 2 Load': 2, 'Core 2 Clock': 3000, 'Core 10 Clock': 3000, 'Total Load': 5,
+      'Core 2 Busy Time': 9 },
     'One core': { 'Core 0 Load': 7 },
     nct6775: { 'Vcore Voltage Alarm': 'Yes', 'Vcore Voltage': 1.1, 'Fan CPU': 900, CPU: 4, 'Fan 2 Fault': 'No' },
     Memory: { 'Memory Load': 30 },
@@ -30,7 +31,7 @@ test('sections, natural order and the per-core grid', () => {
   const layout = Object.fromEntries(sections.map(({ id, devices }) => [id, devices.map(({ device, rows, cores }) =>
     [device, rows.map((row) => row.sensor), cores && cores.map(({ core, rows: cell }) => [core, cell.map((r) => r.sensor)])])]));
   assert.deepEqual(layout, {
-    processors: [['CPU', ['Total Load'], [[2, ['Core 2 Clock', 'Core 2 Load']], [10, ['Core 10 Clock', 'Core 10 Load']]]]],
+    processors: [['CPU', ['Core 2 Busy Time', 'Total Load'], [[2, ['Core 2 Clock', 'Core 2 Load']], [10, ['Core 10 Clock', 'Core 10 Load']]]]],
     disks: [['Disk sda2', ['Read Rate', 'Write Rate'], null], ['Disk sda10', ['Read Rate'], null]],
     memory: [['Memory', ['Memory Load'], null]],
     fans: [['nct6775', ['Fan 2 Fault', 'Fan CPU'], null]],

@@ -6,7 +6,7 @@
 (function () {
   'use strict';
   const { shownValue, quantityOf, FLAG } = window.senscopeQuantities;
-  const { arrange, chartedReadings } = window.senscopeSections;
+  const { arrange, chartedReadings, PER_CORE } = window.senscopeSections;
   const { createChart } = window.senscopeCharts;
   const interval = Number(document.documentElement.dataset.interval) || 1000;
   const WINDOW_S = 15 * 60;
@@ -16,6 +16,7 @@
   const problemEl = document.getElementById('problem');
   const cards = new Map();  // section id → { card, chartHost, chart, labels }
   const history = { times: [], series: new Map() };  // key → values, aligned with times
+  const unfolded = new Set();  // devices whose folded per-core readings are open
   let lastDoc = null;
   let refreshes = 0;
 
@@ -144,8 +145,18 @@
         group.dataset.device = device;
         group.append(element('h3', '', device));
         if (cores) group.append(coresElement(device, cores));
-        if (rows.length) group.append(rowsElement(device, rows));
-        else if (!cores) group.append(element('p', 'none', 'no readings'));
+        // Beside a grid, the other per-core readings fold away.
+        const folded = cores ? rows.filter((row) => PER_CORE.test(row.sensor)) : [];
+        const plain = rows.filter((row) => !folded.includes(row));
+        if (plain.length) group.append(rowsElement(device, plain));
+        if (folded.length) {
+          const more = element('details', 'more');
+          more.open = unfolded.has(device);
+          more.addEventListener('toggle', () => { if (more.open) unfolded.add(device); else unfolded.delete(device); });
+          more.append(element('summary', '', `${folded.length} more per-core readings`), rowsElement(device, folded));
+          group.append(more);
+        }
+        if (!rows.length && !cores) group.append(element('p', 'none', 'no readings'));
         parts.push(group);
       }
       entry.card.replaceChildren(...parts);

@@ -37,12 +37,16 @@
 
   const entries = (object) => (object && typeof object === 'object' ? Object.entries(object) : []);
 
+  // What a cell of the core grid shows; other per-core readings (counters
+  // such as "Core 0 Busy Time") stay rows.
+  const GRID_METRICS = new Set(['senscope_load_ratio', 'senscope_clock_hertz', 'senscope_temperature_celsius']);
+
   // A device's core readings by core number, when at least two cores report.
   function coresOf(readings) {
     const cores = new Map();
-    for (const [sensor] of readings) {
+    for (const [sensor, value] of readings) {
       const match = PER_CORE.exec(sensor);
-      if (!match) continue;
+      if (!match || !GRID_METRICS.has(quantityOf(sensor, value).metric)) continue;
       const core = Number(match[1]);
       if (!cores.has(core)) cores.set(core, []);
       cores.get(core).push(sensor);
@@ -137,5 +141,5 @@
       .map((row) => ({ device, sensor: row.sensor, quantity: row.quantity })));
   }
 
-  return { arrange, summaryOf, chartedReadings, naturally, SECTIONS };
+  return { arrange, summaryOf, chartedReadings, naturally, SECTIONS, PER_CORE };
 }));
