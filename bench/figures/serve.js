@@ -6,16 +6,22 @@
 // after. Then the cost of one scrape against one status pass, side by side
 // in this process: the formatting alone (the first scrape after a pass
 // formats the readings, later ones reuse that text), and a GET /metrics over
-// loopback.
+// loopback. Last, scrapes on new connections every 50 ms, first alone, then
+// with 1,000 slow clients (headers a byte a second, reconnecting when
+// closed) holding connections: their median and 99th percentile.
 const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const paths = require('../lib/paths');
 const { now, measured, note, unavailable, runFigure } = require('../lib/figure');
-const { interleaved, ratios } = require('../lib/stats');
+const { interleaved, ratios, quantile } = require('../lib/stats');
+const { startSlowClients } = require(path.join(paths.senscope, 'test', 'support', 'slow-clients'));
 
 const CLIENTS = 50;
+const SLOW_CLIENTS = 1000;
+const SCRAPE_EVERY_MS = 50;
+const SCRAPE_TIMEOUT_MS = 5000;
 const MiB = 1024 * 1024;
 
 function rssOf(pid) {
@@ -42,6 +48,46 @@ const get = (url, agent) => new Promise((resolve, reject) => {
     res.on('end', () => (res.statusCode === 200 ? resolve() : reject(new Error(`HTTP ${res.statusCode}`))));
   }).on('error', reject);
 });
+
+// One scrape on a new connection: its time in ms, or null when it failed or
+// took longer than SCRAPE_TIMEOUT_MS.
+function scrapeOnce(url) {
+  const start = now();
+  return new Promise((resolve) => {
+    const req = http.get(url, { agent: false, timeout: SCRAPE_TIMEOUT_MS }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode === 200 ? (now() - start) / 1e6 : null));
+    });
+    req.on('timeout', () => req.destroy());
+    req.on('error', () => resolve(null));
+  });
+}
+
+// Scrapes every SCRAPE_EVERY_MS for `seconds`: { times, failed }.
+async function scrapeSeries(url, seconds) {
+  const times = [];
+  let failed = 0;
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    const time = await scrapeOnce(url);
+    if (time === null) failed += 1;
+    else times.push(time);
+    await new Promise((resolve) => setTimeout(resolve, SCRAPE_EVERY_MS));
+  }
+  return { times, failed };
+}
+
+function scrapeRows(what, { times, failed }) {
+  const total = times.length + failed;
+  return [
+    note(8, `${what}: failed or over ${SCRAPE_TIMEOUT_MS / 1000} s`, `${failed} of ${total} scrapes`),
+    ...(times.length ? [
+      { figure: 8, label: `${what}: latency, median`, unit: 'ms', median: quantile(times, 0.5), samples: times.length },
+      { figure: 8, label: `${what}: latency, 99th percentile`, unit: 'ms', median: quantile(times, 0.99),
+        samples: times.length },
+    ] : []),
+  ];
+}
 
 async function timed(work) {
   const start = now();
@@ -83,6 +129,15 @@ runFigure(async ({ quick }) => {
     });
     agent.destroy();
     monitor.deInit();
+
+    const alone = await scrapeSeries(`${url}metrics`, seconds);
+    const slow = await startSlowClients(Number(new URL(url).port), SLOW_CLIENTS);
+    let attacked;
+    try {
+      attacked = await scrapeSeries(`${url}metrics`, seconds);
+    } finally {
+      await slow.stop();
+    }
     const library = folder === paths.linuxFolder ? 'the Linux library' : 'the instant library';
     return [
       note(8, 'server', `senscope serve on ${library}, ${readings} readings; ${CLIENTS} clients for ${seconds} s`),
@@ -99,6 +154,8 @@ runFigure(async ({ quick }) => {
       measured(8, 'one scrape, GET /metrics on loopback', samples.get, 'ms'),
       measured(8, '  formatting / pass', ratios(samples.format, samples.pass), '×', { atMost: 1 }),
       measured(8, '  GET /metrics / pass', ratios(samples.get, samples.pass), '×'),
+      ...scrapeRows('scrapes on new connections, alone', alone),
+      ...scrapeRows(`the same with ${SLOW_CLIENTS.toLocaleString('en')} slow clients`, attacked),
     ];
   } finally {
     child.kill('SIGTERM');

@@ -2,6 +2,7 @@
 // The command line: a command and its options, checked before anything runs.
 const { parseArgs } = require('util');
 const { libraryName } = require('./library-location');
+const { hostName } = require('./serve/host-check');
 
 const onWindows = process.platform === 'win32';
 const ENVIRONMENT_ROOT = onWindows ? '' : `  SENSCOPE_ROOT     the folder the Linux library reads sysfs and procfs under
@@ -30,6 +31,10 @@ Options:
   --count <n>       watch: stop after n tables
   --host <address>  serve: the address to listen on (default 127.0.0.1)
   --port <n>        serve: the port to listen on (default 8597; 0: a free one)
+  --allow-host <name>
+                    serve: answer requests that name this host too (give it
+                    again for more); IP addresses, localhost and this
+                    machine's name are always answered, other names get 421
   --library <path>  the monitoring library to use: a folder holding
                     lib/${libraryName}, or the file itself under any name
                     (default: $SENSCOPE_LIBRARY, else the one shipped)${VENDOR}
@@ -95,6 +100,7 @@ function parseOptions(argv) {
         version: { type: 'boolean' },
         host: { type: 'string' },
         port: { type: 'string' },
+        'allow-host': { type: 'string', multiple: true },
         help: { type: 'boolean', short: 'h' },
       },
     });
@@ -116,6 +122,9 @@ function parseOptions(argv) {
   if (command !== 'serve' && (values.host !== undefined || values.port !== undefined)) {
     throw new UsageError('--host and --port are for serve only');
   }
+  if (command !== 'serve' && values['allow-host']) throw new UsageError('--allow-host is for serve only');
+  const badName = (values['allow-host'] || []).find((name) => !hostName(name));
+  if (badName !== undefined) throw new UsageError(`--allow-host takes a host name, such as box.lan, not "${badName}"`);
   if (command === 'serve' && values.json) throw new UsageError('serve takes no --json');
   if (command === 'serve' && values.device) throw new UsageError('serve takes no --device: it serves every device');
   if (values.host === '') throw new UsageError('--host needs an address');
@@ -133,6 +142,7 @@ function parseOptions(argv) {
     ...(command === 'serve' ? {
       host: values.host === undefined ? SERVE_DEFAULTS.host : values.host,
       port: values.port === undefined ? SERVE_DEFAULTS.port : Number(values.port),
+      allowHosts: values['allow-host'] || [],
     } : {}),
   };
 }

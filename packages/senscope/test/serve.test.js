@@ -1,28 +1,25 @@
 'use strict';
 // senscope serve: the exposition text of a fixed document, /status.json,
 // one refresh for all readers, bad requests, the failed-init case and its
-// recovery, and the end on SIGTERM with scrapes in flight.
+// recovery, and the end on SIGTERM with scrapes in flight (hostile and late
+// cases are in serve-robustness.test.js).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const net = require('net');
 const path = require('path');
-const { startServe, request, rawExchange, eventually, scenarioFile } = require('./support/serve');
+const { startServe, request, rawExchange, eventually, scenarioFile, endedBy } = require('./support/serve');
 const { linuxLibraryDir, linuxOnly, scratchFolder, copyTree } = require('./support/linux');
 const { variantDir, libraryFile } = require('./support/paths');
-const { host } = require('./support/hosts');
 
 const noSignals = process.platform === 'win32'
   ? { skip: 'Windows has no SIGTERM or SIGINT to send: child.kill() ends the process at once' }
   : {};
 
-// How a child that handles the signal and exits 0 is seen to end: Deno
-// reports the signal it sent, not the child's exit code.
-const endedBy = (signal) => (host === 'deno' ? { code: null, signal } : { code: 0, signal: null });
-
 // The scrape's own duration is the one figure that changes between scrapes.
 const withoutScrapeTime = (text) => text.replace(/^(senscope_scrape_duration_seconds) \S+$/m, '$1 <t>')
-  .replace(/^(senscope_pass_duration_seconds) \S+$/m, '$1 <t>');
+  .replace(/^(senscope_pass_duration_seconds) \S+$/m, '$1 <t>')
+  .replace(/^(senscope_last_pass_age_seconds) \S+$/m, '$1 <t>');
 
 const EXPECTED_METRICS = `# HELP senscope_up Whether the monitoring library is open and the last status pass succeeded.
 # TYPE senscope_up gauge
@@ -78,6 +75,9 @@ senscope_flag{device="Board A",sensor="Throttling"} 0
 # HELP senscope_value A reading whose quantity its label does not tell, as the library reports it.
 # TYPE senscope_value gauge
 senscope_value{device="Battery \\"main\\" C:\\\\pack\\nsecond line",sensor="CPU"} -0.25
+# HELP senscope_last_pass_age_seconds Seconds since the last completed status pass, whose readings these are, ended.
+# TYPE senscope_last_pass_age_seconds gauge
+senscope_last_pass_age_seconds <t>
 # HELP senscope_scrape_duration_seconds How long this scrape took to format.
 # TYPE senscope_scrape_duration_seconds gauge
 senscope_scrape_duration_seconds <t>
@@ -261,27 +261,6 @@ test('a library that cannot be used: senscope_up 0 with the reason, 503, and a r
   assert.equal((await request(`${server.url}status.json`)).status, 200);
 });
 
-test('a pass that does not end: senscope_up 0 after ten intervals, and the figures back when it ends', async (t) => {
-  const scenario = path.join(scratchFolder(), 'hanging.json');
-  const fixture = JSON.parse(fs.readFileSync(scenarioFile, 'utf8'));
-  fixture.devices[0].readings[0].delayMicros = 5000000;
-  fs.writeFileSync(scenario, JSON.stringify(fixture));
-  const server = await startServe(['--interval', '200'], { scenario });
-  t.after(() => server.stop());
-  const started = Date.now();
-  const first = await request(`${server.url}metrics`);
-  assert.ok(Date.now() - started < 4500, 'answered before the pass ended');
-  assert.match(first.body, /^senscope_up 0$/m);
-  assert.match(first.body, /^senscope_error_info\{reason="the status pass has not ended after 2000 ms"\} 1$/m);
-  assert.equal((await request(`${server.url}status.json`)).status, 503);
-  const back = await eventually(async () => {
-    const { body } = await request(`${server.url}metrics`);
-    return /^senscope_up 1$/m.test(body) && body;
-  }, { what: 'senscope_up 1 once the pass ended' });
-  assert.match(back, /^senscope_pass_duration_seconds (\d+(\.\d+)?)$/m);
-  assert.ok(Number(back.match(/^senscope_pass_duration_seconds (\S+)$/m)[1]) >= 5);
-});
-
 test('the Linux library: every reading in a family of its quantity; a sensor that vanished is absent', linuxOnly,
   async (t) => {
     const tree = copyTree('linux-machine');
@@ -362,7 +341,9 @@ test('the command line: a port in use exits 1, bad options exit 2', async (t) =>
   assert.equal(inUse.stdout, '');
   assert.match(inUse.stderr, /^senscope: cannot listen on 127\.0\.0\.1 port \d+ \(EADDRINUSE\)\n$/);
   for (const args of [['serve', '--port', '65536'], ['serve', '--port=-1'], ['serve', '--port', 'http'],
-    ['serve', '--host', ''], ['serve', '--json'], ['status', '--port', '1'], ['watch', '--host', '::1']]) {
+    ['serve', '--host', ''], ['serve', '--json'], ['status', '--port', '1'], ['watch', '--host', '::1'],
+    ['serve', '--allow-host', 'http://box.lan'], ['serve', '--allow-host', 'box.lan:8597'], ['serve', '--allow-host', ''],
+    ['status', '--allow-host', 'box.lan']]) {
     const { status, stderr } = run(args);
     assert.equal(status, 2, `${args.join(' ')}: ${stderr}`);
     assert.match(stderr, /^senscope: .+\nRun "senscope --help" for the commands and options\.\n$/, args.join(' '));

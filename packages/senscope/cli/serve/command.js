@@ -1,19 +1,31 @@
 'use strict';
 // senscope serve: the sensors over HTTP until SIGINT or SIGTERM. The first
-// line on stdout is the address served, http://HOST:PORT/. On a signal it
-// stops listening, gives requests in flight a moment to finish, closes the
-// library and answers 0; 1 when it cannot listen.
+// line on stdout is an address served that a browser can open,
+// http://HOST:PORT/. On a signal it stops listening, answers the requests
+// that were on their way, closes the library and answers 0; 1 when it cannot
+// listen.
+const net = require('net');
 const path = require('path');
 const { locateLibrary } = require('../library-location');
 const { SensorFeed } = require('./sensor-feed');
 const { createHttpServer } = require('./http-server');
 const { loadPageAssets } = require('./page-assets');
+const { History } = require('./history');
 
 const GRACE_MS = 2000;
+// After the listener closes, requests already on their way on open
+// connections are still answered for this long.
+const LINGER_MS = 500;
 // Ctrl-Break is Windows' other way to stop a console program.
 const SIGNALS = ['SIGINT', 'SIGTERM', ...(process.platform === 'win32' ? ['SIGBREAK'] : [])];
 
-const urlOf = ({ address, port }) => `http://${address.includes(':') ? `[${address}]` : address}:${port}/`;
+// Every address is no address a browser opens: the loopback one of the
+// same family is served too.
+const WILDCARDS = { '0.0.0.0': '127.0.0.1', '::': '::1' };
+const urlOf = ({ address, port }) => {
+  const shown = WILDCARDS[address] || address;
+  return `http://${shown.includes(':') ? `[${shown}]` : shown}:${port}/`;
+};
 
 function listen(server, { host, port }) {
   return new Promise((resolve, reject) => {
@@ -25,17 +37,14 @@ function listen(server, { host, port }) {
   });
 }
 
-// Stops accepting, closes idle keep-alive connections, and after the grace
-// time the connections still open.
+// Stops accepting, then drains the open connections (connections.js).
+// Node's own http close would also drop the keep-alive connections it deems
+// idle, with a request perhaps just arrived on them; net's close only stops
+// the listener. Hosts whose server is no net.Server close it their way.
 function closeServer(server) {
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => {
-      if (server.closeAllConnections) server.closeAllConnections();
-      resolve();
-    }, GRACE_MS);
-    server.close(() => { clearTimeout(timer); resolve(); });
-    if (server.closeIdleConnections) server.closeIdleConnections();
-  });
+  if (server instanceof net.Server) net.Server.prototype.close.call(server);
+  else server.close();
+  return server.connections.drain({ lingerMs: LINGER_MS, graceMs: GRACE_MS });
 }
 
 const nextSignal = () => new Promise((resolve) => {
@@ -65,8 +74,10 @@ async function serve(options, { out, err, environment }) {
     locate: libraryLocator({ library: options.library, environment }),
     environment,
     interval: options.interval,
+    history: new History(),
   });
-  const server = createHttpServer({ feed, assets: loadPageAssets({ interval: options.interval }) });
+  const server = createHttpServer({ feed, assets: loadPageAssets({ interval: options.interval }),
+    allowHosts: options.allowHosts });
   let address;
   try {
     address = await listen(server, options);
@@ -80,6 +91,9 @@ async function serve(options, { out, err, environment }) {
   const signal = nextSignal();
   feed.start();
   out.write(`${urlOf(address)}\n`);
+  if (WILDCARDS[address.address]) {
+    err.write(`senscope: listening on every address (${address.address}) port ${address.port}, not loopback only\n`);
+  }
   await signal;
   await closeServer(server);
   await feed.stop(GRACE_MS);

@@ -54,8 +54,11 @@ function snapshotText(snapshot) {
 // scrapeStarted: process.hrtime.bigint() when the scrape began.
 function renderMetrics(snapshot, scrapeStarted = process.hrtime.bigint()) {
   const text = snapshotText(snapshot);
+  const age = snapshot.passAt === undefined ? '' : family('senscope_last_pass_age_seconds',
+    'Seconds since the last completed status pass, whose readings these are, ended.',
+    [sample('senscope_last_pass_age_seconds', {}, Math.max(0, Date.now() - snapshot.passAt) / 1000)]);
   const seconds = Number(process.hrtime.bigint() - scrapeStarted) / 1e9;
-  return text + family('senscope_scrape_duration_seconds', 'How long this scrape took to format.',
+  return text + age + family('senscope_scrape_duration_seconds', 'How long this scrape took to format.',
     [sample('senscope_scrape_duration_seconds', {}, seconds)]);
 }
 

@@ -13,6 +13,8 @@ const ASSETS = [
   ['/assets/page.js', 'page.js', 'text/javascript; charset=utf-8'],
   ['/assets/page.css', 'page.css', 'text/css; charset=utf-8'],
   ['/assets/quantities.js', 'quantities.js', 'text/javascript; charset=utf-8'],
+  ['/assets/sections.js', 'sections.js', 'text/javascript; charset=utf-8'],
+  ['/assets/charts.js', 'charts.js', 'text/javascript; charset=utf-8'],
   ['/assets/uPlot.iife.min.js', 'vendor/uPlot.iife.min.js', 'text/javascript; charset=utf-8'],
   ['/assets/uPlot.min.css', 'vendor/uPlot.min.css', 'text/css; charset=utf-8'],
 ];

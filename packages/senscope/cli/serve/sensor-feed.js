@@ -2,14 +2,16 @@
 // One refresh for every reader: a loop that opens the monitoring library
 // (again every interval while it cannot be used) and then runs one status
 // pass per interval, whatever the number of clients. Readers take the latest
-// snapshot, which never waits on the library.
+// snapshot, which never waits on the library. While a pass is late the last
+// completed one is served, with its age, for up to STALE_INTERVALS.
 const { openSession } = require('../session');
 
 // The first pass after an open waits this long (at most an interval), so that
 // loads and rates have a window to cover.
 const FIRST_SAMPLE_MS = 500;
-// A pass still running after this many intervals makes senscope_up 0.
-const STALL_INTERVALS = 10;
+// The last completed pass is served until it is this many intervals old;
+// then, with a pass still running, senscope_up is 0.
+const STALE_INTERVALS = 30;
 
 // Resolves when `promise` settles or `ms` have passed, whichever is first.
 function atMost(promise, ms) {
@@ -20,8 +22,10 @@ function atMost(promise, ms) {
 
 class SensorFeed {
   // locate: () => the library location (throws when there is none);
-  // environment: as for openSession; interval: ms between passes.
-  constructor({ locate, environment, interval }) {
+  // environment: as for openSession; interval: ms between passes; history:
+  // a History (history.js) that every completed pass is added to.
+  constructor({ locate, environment, interval, history = null }) {
+    this.history = history;
     this.locate = locate;
     this.environment = environment;
     this.interval = interval;
@@ -30,7 +34,8 @@ class SensorFeed {
     this.timer = null;
     this.step = Promise.resolve();
     this.passes = 0;
-    // { up, reason, doc, text, passSeconds, passes, at }
+    // { up, reason, doc, text, passSeconds, passAt, passes, at }: passAt is
+    // when the pass whose readings these are ended (Date.now()).
     this.snapshot = { up: false, reason: 'starting: no status pass has completed yet', passes: 0 };
     this.ready = new Promise((resolve) => { this.markReady = resolve; });
   }
@@ -72,18 +77,24 @@ class SensorFeed {
       }
     }
     const started = process.hrtime.bigint();
-    // A pass that does not end is told to the readers, in place of figures
-    // that would silently grow old.
+    // A late pass leaves the last one served; one that has not ended by the
+    // time that is too old is told to the readers, in place of figures that
+    // would silently grow old.
+    const bound = STALE_INTERVALS * this.interval;
+    const { passAt, passSeconds: lastSeconds } = this.snapshot;
     const stalled = setTimeout(() => {
-      this.publish({ up: false, reason: `the status pass has not ended after ${STALL_INTERVALS * this.interval} ms` });
-    }, STALL_INTERVALS * this.interval);
+      const elapsed = Math.round(Number(process.hrtime.bigint() - started) / 1e6);
+      this.publish({ up: false, reason: `the status pass has not ended after ${elapsed} ms`,
+        passAt, passSeconds: lastSeconds });
+    }, Math.max(0, passAt === undefined ? bound : passAt + bound - Date.now()));
     try {
       const text = await this.session.statusText();
       const passSeconds = Number(process.hrtime.bigint() - started) / 1e9;
-      this.publish({ up: true, doc: JSON.parse(text), text, passSeconds });
+      this.publish({ up: true, doc: JSON.parse(text), text, passSeconds, passAt: Date.now() });
     } catch (error) {
       const passSeconds = Number(process.hrtime.bigint() - started) / 1e9;
-      this.publish({ up: false, reason: `the status pass failed: ${error.message}`, passSeconds });
+      this.publish({ up: false, reason: `the status pass failed: ${error.message}`, passSeconds,
+        passAt: this.snapshot.passAt });
     } finally {
       clearTimeout(stalled);
     }
@@ -92,6 +103,7 @@ class SensorFeed {
 
   publish(snapshot) {
     if (snapshot.up) this.passes += 1;
+    if (snapshot.up && this.history) this.history.add(snapshot.doc, snapshot.passAt);
     this.snapshot = { ...snapshot, passes: this.passes, at: Date.now() };
     this.markReady();
   }

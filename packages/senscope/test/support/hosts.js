@@ -13,6 +13,8 @@ const reasons = {
   noAsyncHookNames: 'this host fires no async_hooks init events for Node-API async work',
   writableClassMethods: 'this host makes methods defined on a class writable',
   completionExceptionDropped: 'this host drops an exception left pending by a Node-API async completion: no uncaughtException, no error event, the process carries on',
+  closeDropsKeptAlive: 'this host\'s http server is no net.Server: it cannot stop listening alone, and its close drops the kept-alive connections with the requests on their way',
+  netToLoopbackOnly: 'the suites run in this host with network access to 127.0.0.1 only',
   noRerunOfCompletedWork: 'this host accepts a completed Node-API work item in napi_queue_async_work but never runs it again',
 };
 

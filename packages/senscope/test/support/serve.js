@@ -7,6 +7,7 @@ const net = require('net');
 const path = require('path');
 const { cliScript } = require('./linux');
 const { variantDir } = require('./paths');
+const { host } = require('./hosts');
 
 const scenarioFile = path.join(__dirname, '..', 'fixtures', 'serve', 'scenario.json');
 
@@ -106,4 +107,8 @@ async function eventually(fn, { ms = 20000, every = 100, what = 'the condition' 
   }
 }
 
-module.exports = { startServe, request, rawExchange, eventually, scenarioFile, serveEnv };
+// How a child that handles the signal and exits 0 is seen to end: Deno
+// reports the signal it sent, not the child's exit code.
+const endedBy = (signal) => (host === 'deno' ? { code: null, signal } : { code: 0, signal: null });
+
+module.exports = { startServe, request, rawExchange, eventually, scenarioFile, serveEnv, endedBy };

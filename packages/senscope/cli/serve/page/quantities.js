@@ -32,7 +32,9 @@
     { words: ['Level'], metric: 'senscope_level_ratio', divide: 100, unit: '%', decimals: 1,
       help: 'Fill or charge level as a ratio from 0 to 1 (the library reports percent).' },
     { words: ['Rate'], metric: 'senscope_rate_bytes_per_second', scale: 1e6, unit: 'MB/s', decimals: 3,
-      help: 'Transfer rate in bytes per second (the library reports MB/s of 10^6 bytes).' },
+      help: 'Transfer rate in bytes per second (the library reports MB/s of 10^6 bytes).',
+      // The page shows a rate in the unit that suits it: [from, unit, decimals], in bytes/s.
+      steps: [[0, 'B/s', 0], [1e3, 'kB/s', 1], [1e6, 'MB/s', 2], [1e9, 'GB/s', 2]] },
     { words: ['Memory'], metric: 'senscope_memory_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
       help: 'Memory size in bytes (the library reports GiB).' },
     { words: ['Swap'], metric: 'senscope_swap_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
@@ -94,8 +96,16 @@
     if (quantity === FLAG) return [value, ''];
     if (typeof value !== 'number') return ['n/a', quantity.unit];
     if (quantity === GENERIC) return [String(Number(value.toFixed(quantity.decimals))), ''];
+    if (quantity.steps) return scaledValue(quantity, baseValue(quantity, value));
     return [value.toFixed(quantity.decimals), quantity.unit];
   }
 
-  return { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue, shownValue };
+  // [text, unit] of a value in base units in the step that suits its size.
+  function scaledValue(quantity, base) {
+    let [from, unit, decimals] = quantity.steps[0];
+    for (const step of quantity.steps) if (Math.abs(base) >= step[0]) [from, unit, decimals] = step;
+    return [(from ? base / from : base).toFixed(decimals), unit];
+  }
+
+  return { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue, shownValue, scaledValue };
 }));
