@@ -31,9 +31,16 @@ function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
   }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps }, timeout });
 }
 
-// The fixture machine as every refresh shows it, loads and rates aside.
+// The fixture machine as every refresh shows it, loads and rates aside. The
+// totals are the counters themselves: busy and all jiffies of USER_HZ 100
+// (CPU 1500 of 9600, later 1680 of 10050), 512-byte sectors, bytes.
 const machine = (later) => ({
-  'Test CPU 3000': { 'Core 0 Clock': later ? 2900 : 3100, 'Core 1 Clock': later ? 2200 : 1800.5 },
+  'Test CPU 3000': {
+    'Core 0 Clock': later ? 2900 : 3100, 'Core 1 Clock': later ? 2200 : 1800.5,
+    'Busy Time': later ? 16.8 : 15, 'Total Time': later ? 100.5 : 96,
+    'Core 0 Busy Time': later ? 9.5 : 8, 'Core 0 Total Time': later ? 51 : 48.5,
+    'Core 1 Busy Time': later ? 7.3 : 7, 'Core 1 Total Time': later ? 49.5 : 47.5,
+  },
   Memory: {
     'Total Memory': 16, 'Used Memory': 12, 'Available Memory': 4, 'Memory Load': 75,
     'Total Swap': 2, 'Used Swap': 1, 'Available Swap': 1, 'Swap Load': 50,
@@ -49,9 +56,12 @@ const machine = (later) => ({
   'Thermal Zones': { 'acpitz 0 Temperature': 27.8 },
   'Battery BAT0': { Charging: 'Yes', 'Fully Charged': 'No', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
   'Power Supply AC': { Online: 'Yes' },
-  'Disk sda': {},
-  'Network eth0': {},
+  'Disk sda': { 'Bytes Read': (later ? 6000 : 2000) * 512, 'Bytes Written': (later ? 6000 : 4000) * 512 },
+  'Network eth0': { 'Bytes Received': later ? 4e6 : 1e6, 'Bytes Sent': later ? 7e5 : 2e5 },
 });
+// The rates a document gives, apart from the rest.
+const RATE_LABELS = ['Read Rate', 'Write Rate', 'Busy', 'Receive Rate', 'Send Rate'];
+const withoutRates = (readings) => Object.fromEntries(Object.entries(readings).filter(([label]) => !RATE_LABELS.includes(label)));
 
 // The rates of a document, whose clock is the monotonic one and so not the
 // tree's: each pair of them stands in the ratio of the counters' changes.
@@ -83,8 +93,8 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
   // 700 of 4750), rates of zero. Every key is there from the first pass on.
   const expected = machine(false);
   Object.assign(expected['Test CPU 3000'], { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 });
-  expected['Disk sda'] = { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 };
-  expected['Network eth0'] = { 'Receive Rate': 0, 'Send Rate': 0 };
+  Object.assign(expected['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+  Object.assign(expected['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
   assert.deepEqual(first, expected);
 
   // The later tree: CPU 180 of 450 jiffies busy (core 0 150 of 250, core 1
@@ -94,8 +104,8 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
     assertRatesInRatio(rest);
     const laterMachine = machine(true);
     Object.assign(laterMachine['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
-    laterMachine['Disk sda'] = rest['Disk sda'];
-    laterMachine['Network eth0'] = rest['Network eth0'];
+    rest['Disk sda'] = withoutRates(rest['Disk sda']);
+    rest['Network eth0'] = withoutRates(rest['Network eth0']);
     assert.deepEqual(rest, laterMachine);
   }
 });
@@ -155,7 +165,7 @@ test('passes of several instances at once, while the tree changes under them', l
     for (const [device, readings] of Object.entries(doc)) {
       for (const [label, value] of Object.entries(readings || {})) {
         const known = [before[device] && before[device][label], after[device] && after[device][label]];
-        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
+        if (/Load|Rate|^Busy$/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
         else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
       }
     }
@@ -186,7 +196,10 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   fs.copyFileSync(path.join(fixturesDir, 'linux-machine', 'proc', 'stat'), path.join(root, 'proc', 'stat'));
   const { documents, details } = await runLibrary(root, [null]);
   // Loads since boot: no counter moved since open.
-  assert.deepEqual(documents, [{ CPU: { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 } }]);
+  assert.deepEqual(documents, [{ CPU: {
+    'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750,
+    'Busy Time': 15, 'Total Time': 96, 'Core 0 Busy Time': 8, 'Core 0 Total Time': 48.5, 'Core 1 Busy Time': 7, 'Core 1 Total Time': 47.5,
+  } }]);
   for (const missing of ['/proc/cpuinfo (CPU model and clock)', '/proc/meminfo (memory)',
     '/sys/class/hwmon (hwmon chips)', '/sys/class/thermal (thermal zones)',
     '/sys/class/power_supply (batteries and power supplies)', '/proc/diskstats (disks)',
@@ -209,8 +222,17 @@ test('/proc/stat counters near 2^64 read as the share they are, not wrapped to a
   const { documents } = await runLibrary(root, [null, null]);
   // Nothing moves: loads since boot. Sums past 64 bits keep their share:
   // the total as busy as idle, core 1 busy 3 of 2^64 + 2 jiffies (halved,
-  // 1 of 2^63 + 1).
+  // 1 of 2^63 + 1), and their times are the halved sums too.
   const cpu = { 'Total Load': 50, 'Core 0 Load': 100, 'Core 1 Load': 100 / 2 ** 63, 'Core 2 Load': 100, 'Core 3 Load': 40 };
+  const seconds = (jiffies) => Number(jiffies) / 100;
+  const max = 2n ** 64n - 1n;
+  Object.assign(cpu, {
+    'Busy Time': seconds((max + 2n) / 4n), 'Total Time': seconds((2n * max + 2n) / 4n),  // halved twice
+    'Core 0 Busy Time': seconds(max / 2n), 'Core 0 Total Time': seconds((max + 101n) / 2n),
+    'Core 1 Busy Time': seconds(1n), 'Core 1 Total Time': seconds(2n ** 63n + 1n),
+    'Core 2 Busy Time': seconds(max / 2n + 1n), 'Core 2 Total Time': seconds(max / 2n + 1n),
+    'Core 3 Busy Time': 0.4, 'Core 3 Total Time': 1,
+  });
   assert.deepEqual(documents, [{ CPU: cpu }, { CPU: cpu }]);
 });
 
@@ -380,9 +402,10 @@ test('devices that come and go: found and dropped by rescans of the open library
     return { added, removed };
   });
   assert.deepEqual(added.late, { 'Board Temperature': 40 });
-  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0 });
+  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 0, 'Bytes Sent': 0 });
   assert.deepEqual(Object.keys(removed).sort(), ['Disk sdb', 'Fake CPU', 'Memory', 'Network veth1', 'late']);
-  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Core 0 Load', 'Core 2 Load', 'Total Load']);
+  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Busy Time', 'Core 0 Busy Time', 'Core 0 Load', 'Core 0 Total Time',
+    'Core 2 Busy Time', 'Core 2 Load', 'Core 2 Total Time', 'Total Load', 'Total Time']);
 });
 
 test('4,096 processors: every load and clock, in blocks, the totals on the first', linuxOnly, async () => {
@@ -394,13 +417,16 @@ test('4,096 processors: every load and clock, in blocks, the totals on the first
   }, {}, { timeout: 300000 });
   const cpuDevices = Object.keys(doc).filter((name) => name.startsWith('Fake CPU'));
   assert.equal(cpuDevices[0], 'Fake CPU');
-  assert.ok('Total Load' in doc['Fake CPU']);
+  for (const label of ['Total Load', 'Busy Time', 'Total Time']) assert.ok(label in doc['Fake CPU'], label);
+  // Four readings a processor and three for all of them: blocks of 127 fit the 512 a device holds.
+  for (const name of cpuDevices) assert.ok(Object.keys(doc[name]).length <= 512, `${name}: ${Object.keys(doc[name]).length}`);
+  assert.equal(cpuDevices.length, Math.ceil(4096 / 127));
   const all = Object.assign({}, ...cpuDevices.map((name) => doc[name]));
   for (let n = 0; n < 4096; n++) {
     assert.equal(all[`Core ${n} Clock`], 1000 + n / 1000, `Core ${n} Clock`);
-    assert.equal(typeof all[`Core ${n} Load`], 'number', `Core ${n} Load`);
+    for (const reading of ['Load', 'Busy Time', 'Total Time']) assert.equal(typeof all[`Core ${n} ${reading}`], 'number', `Core ${n} ${reading}`);
   }
-  assert.ok(doc['Fake CPU Cores 128-255'], Object.keys(doc).join(', '));
+  assert.deepEqual(Object.keys(doc['Fake CPU Cores 127-253']).length, 127 * 4);
 });
 
 test('names and labels from files: keys unique as the document writes them, never paths', linuxOnly, async () => {
@@ -536,7 +562,7 @@ test('disk rates in MB/s: 512-byte sectors per second over the window, exactly',
   assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
 });
 
-test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {
+test('counters that step back (a reset, a re-plugged disk): the window starts again, the totals go on and never step back', linuxOnly, async () => {
   const docs = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
     const tree = new FakeTree(root, { cpus: 1, interfaces: ['eth0'], disks: ['sda'] });
     const monitor = new senscope();
@@ -549,6 +575,14 @@ test('counters that step back (a reset, a re-plugged disk) start their window ag
       await sleep(100);
       docs.push(JSON.parse(await monitor.status()));
     };
+    const until = async (done) => {
+      for (let tries = 0; tries < 100; tries++) {
+        const doc = JSON.parse(await monitor.status());
+        if (done(doc)) return doc;
+        await sleep(100);
+      }
+      throw new Error('the library did not see the change within 10 s');
+    };
     await step(() => {
       tree.interfaces.get('eth0').received = 8e9;
       Object.assign(tree.disks.get('sda'), { read: 4e6, busyMs: 90 });
@@ -558,14 +592,34 @@ test('counters that step back (a reset, a re-plugged disk) start their window ag
       Object.assign(tree.disks.get('sda'), { read: 0, busyMs: 0 });  // another disk in the same slot
     });
     await step(() => {});
+    await step(() => {
+      tree.interfaces.get('eth0').received = 1500;
+      tree.disks.get('sda').read = 10;
+    });
+    // The interface leaves and comes back: its total starts again from the kernel's counter.
+    tree.removeInterface('eth0');
+    tree.flush();
+    await until((doc) => !('Network eth0' in doc));
+    tree.addInterface('eth0');
+    tree.interfaces.get('eth0').received = 300;
+    tree.flush();
+    docs.push(await until((doc) => 'Network eth0' in doc));
     return docs;
   });
-  const [moved, reset, after] = docs;
+  const [moved, reset, after, grown, back] = docs;
+  const readBytes = 4e6 * 512;
   assert.ok(moved['Network eth0']['Receive Rate'] > 0 && moved['Disk sda']['Read Rate'] > 0, JSON.stringify(moved));
+  assert.equal(moved['Network eth0']['Bytes Received'], 8e9);
+  assert.equal(moved['Disk sda']['Bytes Read'], readBytes);
   for (const doc of [reset, after]) {
-    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
-    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 8e9, 'Bytes Sent': 0 });
+    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0, 'Bytes Read': readBytes, 'Bytes Written': 0 });
   }
+  // After the reset, the totals grow by the counters' changes from there.
+  assert.equal(grown['Network eth0']['Bytes Received'], 8e9 + 500);
+  assert.equal(grown['Disk sda']['Bytes Read'], readBytes + 10 * 512);
+  assert.ok(grown['Network eth0']['Receive Rate'] > 0, JSON.stringify(grown));
+  assert.deepEqual(back['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 300, 'Bytes Sent': 0 });
 });
 
 test('a chip past 512 readings in parts, charge batteries, Full against Not charging, zones numbered, no zram, fan labels, no -0', linuxOnly, async () => {

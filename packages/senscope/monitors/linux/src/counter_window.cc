@@ -1,11 +1,32 @@
 #include "counter_window.h"
 
+#include <limits>
+
 namespace senscope::linux_monitor {
+
+namespace {
+
+// A total grows by each change and stops at 2^64 - 1 rather than wrap.
+void grow(std::uint64_t& total, std::uint64_t change) {
+  if (__builtin_add_overflow(total, change, &total)) total = std::numeric_limits<std::uint64_t>::max();
+}
+
+}  // namespace
 
 CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
   std::lock_guard<std::mutex> alone(lock_);
   if (size_ == 0 || sample.time > held(size_ - 1).time) {
-    if (size_ > 0 && (sample.count < held(size_ - 1).count || sample.base < held(size_ - 1).base)) size_ = 0;
+    const bool stepsBack =
+        size_ > 0 && (sample.count < held(size_ - 1).count || sample.base < held(size_ - 1).base);
+    if (!counted_) {
+      totalCount_ = sample.count;
+      totalBase_ = sample.base;
+      counted_ = true;
+    } else if (size_ > 0 && !stepsBack) {
+      grow(totalCount_, sample.count - held(size_ - 1).count);
+      grow(totalBase_, sample.base - held(size_ - 1).base);
+    }
+    if (stepsBack) size_ = 0;
     if (size_ >= 2 && sample.time - held(size_ - 2).time < kSpacing) --size_;
     if (size_ == kMaxSamples) {
       first_ = (first_ + 1) % kMaxSamples;
@@ -20,7 +41,8 @@ CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
   first_ = (first_ + start) % kMaxSamples;
   size_ -= start;
   const CounterSample& first = held(0);
-  return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest};
+  return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest,
+                totalCount_, totalBase_};
 }
 
 double CounterWindow::ratePerSecond(const Change& change, double scale) {

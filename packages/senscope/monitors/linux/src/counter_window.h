@@ -6,6 +6,10 @@
 // while it is younger: so what a caller sees does not depend on how often
 // anyone else refreshed. A counter or base that steps back (a reset, a wrap,
 // a re-plugged device) starts the history again from that sample.
+//
+// Beside the window, each counter keeps a total that starts from the
+// kernel's counter and only grows: a step back adds nothing, and the total
+// goes on from where it was with the counter's later changes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +42,9 @@ class CounterWindow {
     std::uint64_t base = 0;
     double seconds = 0;
     CounterSample latest;
+    // The totals of count and base at the newest sample held.
+    std::uint64_t totalCount = 0;
+    std::uint64_t totalBase = 0;
   };
 
   // Adds a sample and answers the change over the window that ends at the
@@ -61,6 +68,10 @@ class CounterWindow {
   std::size_t first_ = 0;
   std::size_t size_ = 0;
   std::array<CounterSample, kMaxSamples> samples_;
+  // The totals, and whether any sample gave them a start yet.
+  bool counted_ = false;
+  std::uint64_t totalCount_ = 0;
+  std::uint64_t totalBase_ = 0;
 };
 
 // The windows of one root, by key ("disk sda read"), kept across closes and
