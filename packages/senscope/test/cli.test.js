@@ -39,7 +39,9 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
   assert.equal(status, 0);
   const blocks = stdout.split('\n\n');
   // The per-core grid leads, at full width.
-  assert.match(blocks[0], /^Test CPU 3000\n {2}Total Load +\d+\.\d {2}%\n {2}Core Clock MHz {2}0: 3100 1801\n {2}Core Load % {2}0: +\d+\.\d +\d+\.\d$/);
+  assert.match(blocks[0], new RegExp('^Test CPU 3000\n {2}Total Load +\\d+\\.\\d {2}%\n {2}Total Time {2}96\\.00 {2}s\n' +
+    ' {2}Busy Time {3}15\\.00 {2}s\n {2}Core Busy Time s {2}0: 8\\.00 7\\.00\n {2}Core Clock MHz {2}0: 3100 1801\n' +
+    ' {2}Core Load % {2}0: +\\d+\\.\\d +\\d+\\.\\d\n {2}Core Total Time s {2}0: 48\\.50 47\\.50$'));
   // Units by the label's last quantity word; yes/no readings without one.
   const battery = blocks.find((block) => block.startsWith('Battery BAT0\n'));
   for (const row of [/^ {2}Charge Level {8}87\.0 {2}%$/m, /^ {2}Charging {13}Yes$/m,
@@ -47,7 +49,7 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
     assert.match(battery, row);
   }
   // Rates of a tree whose counters never move: zero from the first table.
-  assert.ok(blocks.some((block) => /^Disk sda\n {2}Busy +0\.0 {2}%\n {2}Read Rate +0 {2}B\/s\n {2}Write Rate +0 {2}B\/s$/.test(block)), stdout);
+  assert.ok(blocks.some((block) => /^Disk sda\n {2}Busy +0\.0 {2}%\n {2}Bytes Read +1\.02 {2}MB\n {2}Bytes Written +2\.05 {2}MB\n {2}Read Rate +0 {2}B\/s\n {2}Write Rate +0 {2}B\/s$/.test(block)), stdout);
   assert.ok(blocks.includes([
     'Memory',
     '  Total Memory      16.00  GiB',

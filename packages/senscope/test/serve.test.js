@@ -403,6 +403,10 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
     ['Used Memory', 12, 'senscope_memory_bytes', 12 * 2 ** 30],
     ['Charge Level', 87, 'senscope_level_ratio', 0.87],
     ['Receive Rate', 0.5, 'senscope_rate_bytes_per_second', 5e5],
+    ['Bytes Received', 4e6, 'senscope_bytes_total', 4e6],
+    ['Bytes Written', 2048000, 'senscope_bytes_total', 2048000],
+    ['Core 0 Busy Time', 9.5, 'senscope_time_seconds_total', 9.5],
+    ['Total Time', 100.5, 'senscope_time_seconds_total', 100.5],
     ['Full Charge Energy', 50, 'senscope_energy_joules', 180000],
     ['Remaining Charge', 2.5, 'senscope_charge_coulombs', 9000],
     ['Vcore Voltage Alarm', 'Yes', 'senscope_flag', 1],
@@ -417,4 +421,23 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
     const quantity = quantityOf(label, value);
     assert.deepEqual([quantity.metric, baseValue(quantity, value)], [metric, base], `${label} = ${value}`);
   }
+});
+
+test('totals are counters in families of their own; the rest stay gauges', () => {
+  const { renderMetrics } = require('../cli/serve/exposition');
+  const text = renderMetrics({ up: true, doc: {
+    'Network eth0': { 'Bytes Received': 4e6, 'Bytes Sent': 7e5, 'Receive Rate': 0.5 },
+    CPU: { 'Core 0 Busy Time': 9.5, 'Total Load': 40 },
+  } });
+  const familyOf = (name) => {
+    const match = new RegExp(`^# TYPE ${name} (\\w+)\n((?:${name}\\{.*\n)*)`, 'm').exec(text);
+    return match && { type: match[1], samples: match[2] };
+  };
+  assert.deepEqual(familyOf('senscope_bytes_total'), { type: 'counter', samples:
+    'senscope_bytes_total{device="Network eth0",sensor="Bytes Received"} 4000000\n' +
+    'senscope_bytes_total{device="Network eth0",sensor="Bytes Sent"} 700000\n' });
+  assert.deepEqual(familyOf('senscope_time_seconds_total'), { type: 'counter', samples:
+    'senscope_time_seconds_total{device="CPU",sensor="Core 0 Busy Time"} 9.5\n' });
+  assert.equal(familyOf('senscope_rate_bytes_per_second').type, 'gauge');
+  assert.equal(familyOf('senscope_load_ratio').type, 'gauge');
 });

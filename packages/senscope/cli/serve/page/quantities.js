@@ -1,9 +1,11 @@
 // What a reading of the status document measures, told by its label: the
 // libraries end each label with the word of its quantity ("Core 0 Load",
 // "SYSTIN Temperature", "Used Memory"), numbers after it aside ("Temperature
-// 2"). The status pass names CPU, pump, system and chassis fans "Fan <label>".
-// "Yes"/"No" values are flags; a reading whose quantity cannot be told goes
-// to the generic family. Shared by /metrics (in Node) and by the page.
+// 2"). The status pass names CPU, pump, system and chassis fans "Fan <label>",
+// and byte totals "Bytes <direction>" ("Bytes Received"). Totals are
+// counters; the rest are gauges. "Yes"/"No" values are flags; a reading whose
+// quantity cannot be told goes to the generic family. Shared by /metrics (in
+// Node) and by the page.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) module.exports = factory();
   else root.senscopeQuantities = factory();
@@ -11,7 +13,8 @@
   'use strict';
   // words: the label's last word; metric: the Prometheus family; scale (or
   // divide): from the document's unit to the family's base unit; unit and
-  // decimals: how the page shows the document's value.
+  // decimals: how the page shows the document's value; type: the Prometheus
+  // type, a gauge unless it says counter.
   const QUANTITIES = [
     { words: ['Temperature'], metric: 'senscope_temperature_celsius', scale: 1, unit: '°C', decimals: 1,
       help: 'Temperature in degrees Celsius.' },
@@ -41,6 +44,10 @@
       help: 'Electric charge in coulombs (the library reports ampere-hours).' },
     { words: ['Energy'], metric: 'senscope_energy_joules', scale: 3600, unit: 'Wh', decimals: 2,
       help: 'Energy in joules (the library reports watt-hours).' },
+    { words: ['Bytes'], metric: 'senscope_bytes_total', scale: 1, unit: 'B', decimals: 0, type: 'counter',
+      help: 'Bytes transferred in all (received, sent, read, written), as the device counts them.' },
+    { words: ['Time'], metric: 'senscope_time_seconds_total', scale: 1, unit: 's', decimals: 2, type: 'counter',
+      help: 'Processor time in all (busy, or all of it), in seconds.' },
   ];
   const FLAG = { metric: 'senscope_flag', scale: 1, unit: '', decimals: 0,
     help: 'A yes/no reading (alarms, faults, online, charging): 1 for Yes, 0 for No.' };
@@ -50,6 +57,7 @@
   const byWord = new Map();
   for (const quantity of QUANTITIES) for (const word of quantity.words) byWord.set(word, quantity);
   const FAN = byWord.get('Fan');
+  const BYTES = byWord.get('Bytes');
 
   // The last word of a label that is not a number or "#n".
   function lastWord(label) {
@@ -61,7 +69,7 @@
   // The quantity of a reading of the document: its label and value.
   function quantityOf(label, value) {
     if (value === 'Yes' || value === 'No') return FLAG;
-    return byWord.get(lastWord(label)) || (label.startsWith('Fan ') ? FAN : GENERIC);
+    return byWord.get(lastWord(label)) || (label.startsWith('Fan ') ? FAN : label.startsWith('Bytes ') ? BYTES : GENERIC);
   }
 
   // The value in the family's base unit; null (not finite) stays null.
