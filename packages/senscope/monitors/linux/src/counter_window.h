@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +53,10 @@ class CounterWindow {
   // read) only gets that answer.
   Change add(const CounterSample& sample);
 
+  // Forgets the samples, keeping the totals: the next sample starts the
+  // window again (an open after the library was closed for a while).
+  void restart();
+
   // The answers as readings: a rate per second, times scale; a load in
   // percent, since boot (the counters' own totals) when the window holds no
   // change of the base, as in a tree whose files never move.
@@ -68,8 +73,10 @@ class CounterWindow {
   std::size_t first_ = 0;
   std::size_t size_ = 0;
   std::array<CounterSample, kMaxSamples> samples_;
-  // The totals, and whether any sample gave them a start yet.
+  // The totals, whether any sample gave them a start yet, and the newest
+  // sample added, which the next one is counted from.
   bool counted_ = false;
+  CounterSample newest_;
   std::uint64_t totalCount_ = 0;
   std::uint64_t totalBase_ = 0;
 };
@@ -82,14 +89,28 @@ class WindowStore {
  public:
   static WindowStore& process();
 
-  // Forgets everything when the root is not the one the windows were for.
-  void useRoot(const std::string& root);
+  // A close longer than this leaves no sample that says anything of now.
+  static constexpr double kLongestClose = 2 * CounterWindow::kSeconds;
+
+  // At open: forgets everything when the root is not the one the windows
+  // were for, and every window's samples (not its totals) when the library
+  // was closed for longer than kLongestClose. True when the histories begin
+  // at this open: its scan's samples are their first, and historyBegan
+  // then says when the scan ended.
+  bool open(const std::string& root, double now);
+  void historyBegan(double time);
+  // When the open that the histories go on from ended its scan.
+  double historySince();
+  void closed(double now);
   std::shared_ptr<CounterWindow> claim(const std::string& key);
   void keepOnly(const std::unordered_set<std::string>& keys);
 
  private:
   std::mutex lock_;
   std::string root_;
+  bool opened_ = false;
+  double historySince_ = 0;
+  std::optional<double> closedAt_;
   std::unordered_map<std::string, std::shared_ptr<CounterWindow>> windows_;
 };
 

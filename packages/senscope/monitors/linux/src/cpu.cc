@@ -75,6 +75,8 @@ class ProcessorDevice : public Device {
   }
 
  protected:
+  void feed(Values& values) override { applyStat(values); }
+
   void sample(Values& values) override {
     applyStat(values);
     std::shared_ptr<const SourceSample<CpuInfo>> info;

@@ -46,6 +46,7 @@ class DiskDevice : public Device {
     write_.update(stats->time, counters->sectorsWritten, values);
     busy_.update(stats->time, counters->busyMillis, values);
   }
+  void feed(Values& values) override { sample(values); }
 
  private:
   std::shared_ptr<PassSources> sources_;

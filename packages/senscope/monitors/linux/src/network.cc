@@ -44,6 +44,7 @@ class InterfaceDevice : public Device {
     received_.update(netDev->time, counters->bytesReceived, values);
     sent_.update(netDev->time, counters->bytesSent, values);
   }
+  void feed(Values& values) override { sample(values); }
 
  private:
   std::shared_ptr<PassSources> sources_;

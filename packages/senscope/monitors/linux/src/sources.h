@@ -3,6 +3,8 @@
 // open, and whenever the census of devices changes), adds them to the
 // scan's registry, and notes what it found and did not find.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "counter_window.h"
 #include "pass_sources.h"
@@ -36,6 +38,20 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan);
 // The names of what the scans look for (class folder entries, and the
 // processors, disks and interfaces that procfs lists): when it changes, a
 // device came or went.
-std::string deviceCensus(const RootFolder& root);
+struct DeviceCensus {
+  std::string folders;  // class folder entries, and each chip's channel files
+  // What /proc/stat, /proc/diskstats and /proc/net/dev list; nothing for a
+  // source that has not answered in time, which keeps what the census before
+  // had (so a source that hangs does not drop its devices).
+  std::optional<std::string> processors, disks, interfaces;
+
+  void keepUnanswered(const DeviceCensus& before);
+  bool operator==(const DeviceCensus& other) const {
+    return folders == other.folders && processors == other.processors && disks == other.disks &&
+           interfaces == other.interfaces;
+  }
+  bool operator!=(const DeviceCensus& other) const { return !(*this == other); }
+};
+DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources);
 
 }  // namespace senscope::linux_monitor

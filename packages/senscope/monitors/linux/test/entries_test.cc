@@ -302,6 +302,9 @@ TEST(Entries, ReadingsWithoutTheLockRaceOpensAndClosesSafely) {
   ManyDevicesTree tree(2);
   ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
   ASSERT_EQ(ordinal_564(0), 0);
+  // The first pass waits for the shortest window; the reopens below go on
+  // from its histories and do not.
+  ASSERT_GT(ordinal_397(), 0);
   std::atomic<bool> done{false};
   std::atomic<int> answered{0};
   std::vector<std::thread> readers;
