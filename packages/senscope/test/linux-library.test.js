@@ -533,33 +533,93 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });
 
-test('disk rates in MB/s: 512-byte sectors per second over the window, exactly', linuxOnly, async () => {
-  const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree }) => {
-    const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
-    const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
-    const monitor = new senscope();
-    const beforeOpen = performance.now();
-    await monitor.init(0);
-    const opened = performance.now();
-    Object.assign(tree.disks.get('sda'), { read: 4000, written: 2000, busyMs: 100 });
-    tree.flush();
-    await sleep(1200);
-    const beforePass = performance.now();
-    const doc = JSON.parse(await monitor.status());
-    const afterPass = performance.now();
-    monitor.deInit();
-    // The window runs from the sample taken at open to the pass's own.
-    return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+// After open, the first pass comes at once; the second case passes
+// later, still before any sample is a second old.
+for (const { pauseMs, what } of [
+  { pauseMs: 0, what: 'the first pass at once: over at least the last 0.25 s since open' },
+  { pauseMs: 600, what: 'a pass 0.6 s after open: over the time since open' },
+]) {
+  test(`disk rates in MB/s, 512-byte sectors per second over the window, exactly; ${what}`, linuxOnly, async () => {
+    const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree, pauseMs }) => {
+      const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
+      const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+      // The counters since boot say nothing of now.
+      Object.assign(tree.disks.get('sda'), { read: 9e6, written: 7e6, busyMs: 5e6 });
+      tree.flush();
+      const monitor = new senscope();
+      const beforeOpen = performance.now();
+      await monitor.init(0);
+      const opened = performance.now();
+      Object.assign(tree.disks.get('sda'), { read: 9e6 + 4000, written: 7e6 + 2000, busyMs: 5e6 + 20 });
+      tree.flush();
+      await sleep(pauseMs);
+      const beforePass = performance.now();
+      const doc = JSON.parse(await monitor.status());
+      const afterPass = performance.now();
+      monitor.deInit();
+      // The window runs from the sample taken at open to the pass's own.
+      return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+    }, { pauseMs });
+    const { disk, shortest, longest } = seen;
+    // 20 ms busy over a window of s seconds is a Busy of 2 / s percent: Busy
+    // gives the window's length, which lies within what this process
+    // measured, and is never shorter than a quarter second.
+    const seconds = 2 / disk.Busy;
+    assert.ok(seconds >= Math.max(shortest, 0.25) && seconds <= longest, JSON.stringify({ seconds, ...seen }));
+    const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
+    // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
+    assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+    assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
   });
-  const { disk, shortest, longest } = seen;
-  // 100 ms busy over a window of s seconds is a Busy of 10 / s percent: Busy
-  // gives the window's length, which lies within what this process measured.
-  const seconds = 10 / disk.Busy;
-  assert.ok(seconds >= shortest && seconds <= longest, JSON.stringify({ seconds, ...seen }));
-  const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
-  // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
-  assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
-  assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+}
+
+// A caller polling every 2.4 s, alone and beside one polling every 100 ms:
+// the disk's counters move in single bursts, one of sectors written right
+// after the slow caller's pass and one of sectors read half a second before
+// its next, each with 50 ms busy. Each of its passes measures the most recent
+// second, give or take the rescan thread's quarter second, whoever else
+// polls: the written burst is outside the window, the read one inside, and
+// Busy tells the window's length.
+test('a caller polling every 2.4 s, alone and beside one polling every 100 ms: rates over the most recent second', linuxOnly, async () => {
+  for (const neighbour of [false, true]) {
+    const passes = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree, neighbour }) => {
+      const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+      const disk = tree.disks.get('sda');
+      const burst = (counter) => {
+        disk[counter] += 5000;
+        disk.busyMs += 50;
+        tree.flush();
+      };
+      const slow = new senscope();
+      const fast = new senscope();
+      await slow.init(0);
+      await fast.init(0);
+      let done = false;
+      const fastLoop = neighbour && (async () => { while (!done) { await fast.status(); await sleep(100); } })();
+      const pass = async () => JSON.parse(await slow.status())['Disk sda'];
+      await pass();
+      const seen = [];
+      for (let round = 0; round < 2; round++) {
+        burst('written');        // right after the pass before
+        await sleep(1900);
+        burst('read');           // half a second before this pass
+        await sleep(500);
+        seen.push(await pass());
+      }
+      done = true;
+      await fastLoop;
+      return seen;
+    }, { neighbour });
+    const context = JSON.stringify({ neighbour, passes });
+    for (const disk of passes) {
+      // Only the read burst, 5000 sectors and 50 ms busy, in the window of w
+      // seconds: Busy is 5 / w percent, Read Rate 5000 * 512 / 1e6 / w MB/s.
+      assert.equal(disk['Write Rate'], 0, `the burst 2.4 s ago is outside the window: ${context}`);
+      const seconds = 5 / disk.Busy;
+      assert.ok(seconds >= 1 && seconds <= 1.6, `a window of ${seconds} s: ${context}`);
+      assert.ok(Math.abs(disk['Read Rate'] - 5000 * 512 / 1e6 / seconds) <= 1e-9, context);
+    }
+  }
 });
 
 test('counters that step back (a reset, a re-plugged disk): the window starts again, the totals go on and never step back', linuxOnly, async () => {
