@@ -533,6 +533,89 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });
 
+// A fake tree whose procfs sources are served by FUSE, each read of a file
+// taking `delaySeconds`; `body` runs in a child as for withFakeTree, with
+// the server's pid to end it (a reader thread still inside a read would hold
+// the child's exit).
+async function withSlowProcfs(delaySeconds, body) {
+  const root = scratchFolder();
+  new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'], chips: [{ name: 'board', temps: { Board: 40000 } }] });
+  const sources = ['stat', 'meminfo', 'cpuinfo', 'diskstats', 'net/dev'];
+  const files = Object.fromEntries(sources.map((file) =>
+    [file, { text: fs.readFileSync(path.join(root, 'proc', file), 'utf8'), delaySeconds }]));
+  fs.rmSync(path.join(root, 'proc'), { recursive: true });
+  const { pid, unmount } = await mountSlowFiles(path.join(root, 'proc'), files);
+  try {
+    return await inChild(async (context, all) => {
+      process.chdir(all.libraryDir);
+      return (eval(`(${all.body})`))(context, all.pid);
+    }, { variant: 'none', env: { SENSCOPE_ROOT: root }, timeout: 60000, args: { libraryDir: linuxLibraryDir, pid, body: body.toString() } });
+  } finally {
+    unmount();
+  }
+}
+
+test('procfs sources that never answer hold neither init, passes, a second instance nor deInit', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  // Every read of /proc/stat, meminfo, cpuinfo, diskstats and net/dev takes 20 s.
+  const seen = await withSlowProcfs(20, async ({ senscope }, pid) => {
+    const timed = async (what) => {
+      const start = Date.now();
+      const value = await what();
+      return { ms: Date.now() - start, value };
+    };
+    const first = new senscope();
+    const second = new senscope();
+    const open = await timed(() => first.init(0));
+    const passes = [];
+    for (let i = 0; i < 3; i++) passes.push(await timed(async () => JSON.parse(await first.status())));
+    const secondOpen = await timed(() => second.init(0));
+    const secondPass = await timed(async () => JSON.parse(await second.status()));
+    const close = await timed(async () => { first.deInit(); second.deInit(); });
+    process.kill(pid, 'SIGKILL');
+    return { open, passes, secondOpen, secondPass, close };
+  });
+  // Bounds far below the 20 s hang, far above the budget of 50 ms: a loaded machine passes them.
+  for (const step of [seen.open, ...seen.passes, seen.secondOpen, seen.secondPass, seen.close]) {
+    assert.ok(step.ms < 5000, JSON.stringify(seen));
+  }
+  assert.equal(seen.open.value, true);
+  assert.equal(seen.secondOpen.value, true);
+  // The rest goes on: the chip's reading; no device of a source that never answered.
+  for (const doc of [...seen.passes.map((pass) => pass.value), seen.secondPass.value]) {
+    assert.deepEqual(doc, { board: { 'Board Temperature': 40 } });
+  }
+});
+
+test('procfs sources slower than the budget: read off the passes, their devices found once they answer', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  // A whole read takes two reads of 0.2 s: past the budget, within a window.
+  const { doc, passMs } = await withSlowProcfs(0.2, async ({ senscope, sleep }, pid) => {
+    const monitor = new senscope();
+    await monitor.init(0);
+    let doc = {};
+    const passMs = [];
+    for (let tries = 0; tries < 100 && !(doc['Fake CPU'] && doc.Memory && doc['Disk sda'] && doc['Network eth0'] &&
+      'Total Load' in doc['Fake CPU'] && 'Used Memory' in doc.Memory); tries++) {
+      await sleep(100);
+      const start = Date.now();
+      doc = JSON.parse(await monitor.status());
+      passMs.push(Date.now() - start);
+    }
+    monitor.deInit();
+    process.kill(pid, 'SIGKILL');
+    return { doc, passMs };
+  });
+  // Each pass takes the latest answer instead of waiting 0.4 s for a read.
+  assert.ok(passMs.filter((ms) => ms >= 400).length <= 2, JSON.stringify(passMs));
+  assert.deepEqual(doc.Memory, { 'Total Memory': 8, 'Used Memory': 4, 'Available Memory': 4, 'Memory Load': 50 });
+  assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 0, 'Bytes Sent': 0 });
+  assert.equal(doc['Fake CPU']['Total Load'], 0);
+  assert.equal(doc['Disk sda']['Bytes Read'], 0);
+});
+
 // After open, the first pass comes at once; the second case passes
 // later, still before any sample is a second old.
 for (const { pauseMs, what } of [

@@ -87,7 +87,7 @@ void OpenMonitor::rescanUntilClosed() {
     stop.unlock();
     try {
       const ScanPass onePass;
-      DeviceCensus census = deviceCensus(root_, *sources_);
+      DeviceCensus census = deviceCensus(root_, *sources_, &census_);
       census.keepUnanswered(census_);
       feedWindows();
       if (census != census_ || texts_.lateAnswer()) {

@@ -34,6 +34,8 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
 namespace {
 
 bool readable(const ProcStat& stat) { return stat.all || !stat.processors.empty(); }
+bool readable(const MemInfo& info) { return info.memTotal.has_value(); }
+bool readable(const CpuInfo& info) { return info.processors > 0 || !info.model.empty(); }
 template <typename Counters>
 bool readable(const NamedRows<Counters>& rows) {
   return !rows.unreadable();
@@ -53,12 +55,13 @@ std::optional<std::string> sourceCensus(const Sample& sample, Names&& names) {
 }  // namespace
 
 void DeviceCensus::keepUnanswered(const DeviceCensus& before) {
-  for (auto part : {&DeviceCensus::processors, &DeviceCensus::disks, &DeviceCensus::interfaces}) {
+  for (auto part : {&DeviceCensus::processors, &DeviceCensus::disks, &DeviceCensus::interfaces,
+                    &DeviceCensus::memory, &DeviceCensus::cpuInfo}) {
     if (!(this->*part)) this->*part = before.*part;
   }
 }
 
-DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources) {
+DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources, const DeviceCensus* before) {
   DeviceCensus census;
   std::string& folders = census.folders;
   for (const char* folder : {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block"}) {
@@ -82,6 +85,21 @@ DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources) {
   census.interfaces = sourceCensus(sources.netDev.get(), [](const NetDev& interfaces, std::string& names) {
     for (const auto& [name, counters] : interfaces.rows()) names += name + '/';
   });
+  if (before && before->memory) {
+    census.memory = before->memory;
+  } else {
+    census.memory = sourceCensus(sources.memInfo.get(), [](const MemInfo& info, std::string& facts) {
+      facts = info.swapTotal.value_or(0) > 0 ? "memory and swap" : "memory";
+    });
+  }
+  if (before && before->cpuInfo) {
+    census.cpuInfo = before->cpuInfo;
+  } else {
+    census.cpuInfo = sourceCensus(sources.cpuInfo.get(), [](const CpuInfo& info, std::string& facts) {
+      facts = info.model + '\n';
+      for (const auto& [processor, mhz] : info.mhz) facts += std::to_string(processor) + ' ';
+    });
+  }
   return census;
 }
 

@@ -44,14 +44,19 @@ struct DeviceCensus {
   // source that has not answered in time, which keeps what the census before
   // had (so a source that hangs does not drop its devices).
   std::optional<std::string> processors, disks, interfaces;
+  // What a scan takes from /proc/meminfo and /proc/cpuinfo (memory, swap,
+  // the CPU's model and clocks), read only until each has answered: a
+  // source that hung at open is found once it answers.
+  std::optional<std::string> memory, cpuInfo;
 
   void keepUnanswered(const DeviceCensus& before);
   bool operator==(const DeviceCensus& other) const {
     return folders == other.folders && processors == other.processors && disks == other.disks &&
-           interfaces == other.interfaces;
+           interfaces == other.interfaces && memory == other.memory && cpuInfo == other.cpuInfo;
   }
   bool operator!=(const DeviceCensus& other) const { return !(*this == other); }
 };
-DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources);
+// `before`: the census before, whose answered facts are kept.
+DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources, const DeviceCensus* before = nullptr);
 
 }  // namespace senscope::linux_monitor
