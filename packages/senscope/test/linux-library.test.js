@@ -13,9 +13,12 @@ const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree, scratchFolder } = req
 
 // In a child whose current directory holds the library: init, then one
 // status pass per step; before a step's pass, the files of its overlay tree
-// are copied over the root. Returns { inited, details, documents }.
-function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
-  return inChild(async ({ senscope }, { libraryDir, root, steps }) => {
+// are copied over the root. Returns { inited, details, documents }. With
+// settleMs, the steps after the first wait that long first (so that name
+// files slow to answer on a loaded machine have answered, and the rescans
+// they bring are done).
+function runLibrary(root, steps, extraEnv = {}, { timeout, settleMs = 0 } = {}) {
+  return inChild(async ({ senscope, sleep }, { libraryDir, root, steps, settleMs }) => {
     const fs = require('fs');
     process.chdir(libraryDir);
     const monitor = new senscope();
@@ -23,12 +26,13 @@ function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
     const documents = [];
     const details = inited ? await monitor.details() : '';
     for (const overlay of inited ? steps : []) {
+      if (documents.length === 1) await sleep(settleMs);
       if (overlay) fs.cpSync(overlay, root, { recursive: true, force: true });
       documents.push(JSON.parse(await monitor.status()));
     }
     monitor.deInit();
     return { inited, details, documents };
-  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps }, timeout });
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps, settleMs }, timeout });
 }
 
 // The fixture machine as every refresh shows it, loads and rates aside. The
@@ -259,7 +263,7 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
     const relative = path.relative(root, file);
     fs.writeFileSync(path.join(broken, relative), garbage);
   }
-  const { documents } = await runLibrary(root, [null, broken]);
+  const { documents } = await runLibrary(root, [null, broken], {}, { settleMs: 1500 });
   // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
   assert.deepEqual(documents[1], {
     'Test CPU 3000': null, Memory: null, nct6775: null, 'nvme Example SSD 1TB': null,

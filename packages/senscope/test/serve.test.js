@@ -423,6 +423,17 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
   }
 });
 
+test('the page shows byte totals in the unit that suits them, times in seconds', () => {
+  const { quantityOf, shownValue } = require('../cli/serve/page/quantities');
+  for (const [label, value, shown] of [
+    ['Bytes Sent', 0, ['0', 'B']], ['Bytes Sent', 999, ['999', 'B']], ['Bytes Written', 2048000, ['2.05', 'MB']],
+    ['Bytes Received', 8e9 + 500, ['8.00', 'GB']], ['Bytes Read', 4.5e13, ['45.00', 'TB']],
+    ['Core 0 Busy Time', 9.5, ['9.50', 's']], ['Bytes Read', null, ['n/a', 'B']],
+  ]) {
+    assert.deepEqual(shownValue(quantityOf(label, value), value), shown, `${label} = ${value}`);
+  }
+});
+
 test('totals are counters in families of their own; the rest stay gauges', () => {
   const { renderMetrics } = require('../cli/serve/exposition');
   const text = renderMetrics({ up: true, doc: {

@@ -11,10 +11,14 @@
   else root.senscopeQuantities = factory();
 }(typeof self !== 'undefined' ? self : this, () => {
   'use strict';
+  // Byte totals as the page shows them: in the largest of these units they reach.
+  const BYTE_STEPS = [[1, 'B', 0], [1e3, 'kB', 1], [1e6, 'MB', 2], [1e9, 'GB', 2], [1e12, 'TB', 2]];
+
   // words: the label's last word; metric: the Prometheus family; scale (or
   // divide): from the document's unit to the family's base unit; unit and
-  // decimals: how the page shows the document's value; type: the Prometheus
-  // type, a gauge unless it says counter.
+  // decimals: how the page shows the document's value (steps: scaled to the
+  // unit that suits it); type: the Prometheus type, a gauge unless it says
+  // counter.
   const QUANTITIES = [
     { words: ['Temperature'], metric: 'senscope_temperature_celsius', scale: 1, unit: '°C', decimals: 1,
       help: 'Temperature in degrees Celsius.' },
@@ -44,7 +48,7 @@
       help: 'Electric charge in coulombs (the library reports ampere-hours).' },
     { words: ['Energy'], metric: 'senscope_energy_joules', scale: 3600, unit: 'Wh', decimals: 2,
       help: 'Energy in joules (the library reports watt-hours).' },
-    { words: ['Bytes'], metric: 'senscope_bytes_total', scale: 1, unit: 'B', decimals: 0, type: 'counter',
+    { words: ['Bytes'], metric: 'senscope_bytes_total', scale: 1, unit: 'B', decimals: 0, type: 'counter', steps: BYTE_STEPS,
       help: 'Bytes transferred in all (received, sent, read, written), as the device counts them.' },
     { words: ['Time'], metric: 'senscope_time_seconds_total', scale: 1, unit: 's', decimals: 2, type: 'counter',
       help: 'Processor time in all (busy, or all of it), in seconds.' },
@@ -84,6 +88,11 @@
     if (quantity === FLAG) return [value, ''];
     if (typeof value !== 'number') return ['n/a', quantity.unit];
     if (quantity === GENERIC) return [String(Number(value.toFixed(quantity.decimals))), ''];
+    if (quantity.steps) {
+      let step = quantity.steps[0];
+      for (const candidate of quantity.steps) if (Math.abs(value) >= candidate[0]) step = candidate;
+      return [(value / step[0]).toFixed(step[2]), step[1]];
+    }
     return [value.toFixed(quantity.decimals), quantity.unit];
   }
 
