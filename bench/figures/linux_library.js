@@ -1,8 +1,9 @@
 'use strict';
 // Figure 8: the Linux monitoring library's own share of a status pass
 // (GetDeviceCount, then RefreshDevice and GetDeviceName of every device),
-// against its limit: a plain native loop that opens, reads to the end and
-// closes each file the pass reads, once. On this machine, and on fake trees
+// against its limit: a plain native loop that opens, reads to the end,
+// closes and parses each file the pass reads, once (every number of every
+// line taken). On this machine, and on fake trees
 // of 10, 100 and 1,000 network interfaces and as many disks, whose pass must
 // grow no faster than its devices. Beside them, for the record, the calls a
 // pass makes without its refreshes (the count and each device's name): what
@@ -112,6 +113,9 @@ async function measureRoot(native, root, rounds) {
   const code = native.open(paths.libraryIn(paths.linuxFolder));
   if (code !== 0) throw new Error(`OpenMonitor under ${root} gave ${code}`);
   const files = passFiles(root).join('\n');
+  // The first pass after open waits until the windows of loads and rates
+  // span a quarter second: it is no pass to size the batches by.
+  native.pass(1);
   const batch = batchSize(native);
   const samples = await interleaved(rounds, {
     library: async () => native.pass(batch) / batch / 1e3,
@@ -136,7 +140,7 @@ runFigure(async ({ quick }) => {
   rows.push(
     note(8, 'this machine', `${machine.files} files per pass`),
     measured(8, 'this machine: library pass', machine.library, 'µs'),
-    measured(8, 'this machine: open/read/close of its files', machine.limit, 'µs'),
+    measured(8, 'this machine: read and parse of its files', machine.limit, 'µs'),
     measured(8, '  this machine: pass / limit', ratios(machine.library, machine.limit), '×', { atMost: 1.3 }));
 
   const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'senscope-bench-'));
@@ -150,7 +154,7 @@ runFigure(async ({ quick }) => {
       const { library, limit, calls } = bySize[size];
       rows.push(
         measured(8, `${size} interfaces + ${size} disks: library pass`, library, 'µs'),
-        measured(8, `${size} interfaces + ${size} disks: open/read/close of its files`, limit, 'µs'),
+        measured(8, `${size} interfaces + ${size} disks: read and parse of its files`, limit, 'µs'),
         measured(8, `${size} interfaces + ${size} disks: the pass's calls without refreshes`, calls, 'µs'),
         measured(8, `  ${size} + ${size}: pass / limit`, ratios(library, limit), '×', { atMost: 1.3 }),
         measured(8, `  ${size} + ${size}: calls without refreshes / limit`, ratios(calls, limit), '×'));

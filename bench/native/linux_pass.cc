@@ -11,8 +11,9 @@
 //   void    bench_linux_close()     CloseMonitor
 //   double  bench_read_files(const char* files, int32_t passes)  nanoseconds
 //                                   of `passes` rounds of open, read to the
-//                                   end and close of each file of the
-//                                   newline-separated list (for an entry
+//                                   end, close and parse of each file of the
+//                                   newline-separated list: every number of
+//                                   every line taken (for an entry
 //                                   "statvfs:PATH", open, fstatvfs, close)
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -88,6 +89,32 @@ BENCH_API void bench_linux_close() {
 }
 
 constexpr char kStatvfs[] = "statvfs:";
+namespace {
+
+// Every number of every line: each run of digits taken as an unsigned
+// number (as the library takes the counters and values), all of them summed
+// so that none of the work can be left out.
+std::uint64_t sumOfNumbers(const std::string& text) {
+  std::uint64_t sum = 0;
+  std::uint64_t number = 0;
+  bool inNumber = false;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit <= 9) {
+      number = number * 10 + digit;
+      inNumber = true;
+    } else if (inNumber) {
+      sum += number;
+      number = 0;
+      inNumber = false;
+    }
+  }
+  return sum + number;
+}
+
+volatile std::uint64_t numbersSeen = 0;
+
+}  // namespace
 
 BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
   std::vector<std::string> paths;
@@ -97,6 +124,7 @@ BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
     list = end == std::string::npos ? "" : list.substr(end + 1);
   }
   std::vector<char> buffer(1 << 16);
+  std::string text;
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t pass = 0; pass < passes; ++pass) {
     for (const std::string& path : paths) {
@@ -111,9 +139,12 @@ BENCH_API double bench_read_files(const char* files, std::int32_t passes) {
       }
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) continue;
-      while (::read(fd, buffer.data(), buffer.size()) > 0) {
+      text.clear();
+      for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
       }
       ::close(fd);
+      numbersSeen = numbersSeen + sumOfNumbers(text);
     }
   }
   return since(start);

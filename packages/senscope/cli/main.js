@@ -33,7 +33,7 @@ async function showStatus(session, options, { out, environment }) {
   }
   // On a terminal the prompt comes back below the table.
   const screen = out.isTTY ? lessRows(screenOf(out, environment), 1) : screenOf(out, environment);
-  out.write(renderTable(doc, { colors: stylesFor(out, environment), devices: options.devices, screen }));
+  out.write(renderTable(doc, { colors: stylesFor(out, environment), devices: options.devices, totals: options.totals, screen }));
 }
 
 async function run(options, { out, err, environment }) {

@@ -25,6 +25,8 @@ Options:
   --json            status, watch: print the status document (JSON) as is
   --device <name>   status, watch: only the devices whose name holds <name>
                     (any case; give it again for more)
+  --totals          status, watch: show the totals too (bytes moved, processor
+                    time), which the table leaves out; --json always has them
   --interval <ms>   status: how long to sample loads and rates (default 500)
                     watch: time between tables (default 1000)
                     serve: time between status passes (default 1000)
@@ -93,6 +95,7 @@ function parseOptions(argv) {
       strict: true,
       options: {
         json: { type: 'boolean' },
+        totals: { type: 'boolean' },
         device: { type: 'string', multiple: true },
         interval: { type: 'string' },
         count: { type: 'string' },
@@ -117,6 +120,8 @@ function parseOptions(argv) {
   }
   if (command !== 'watch' && values.count !== undefined) throw new UsageError('--count is for watch only');
   if (values.json && values.device) throw new UsageError('--device picks rows of the table; --json prints the whole document');
+  if (values.json && values.totals) throw new UsageError('--totals adds rows to the table; --json prints the whole document');
+  if ((command === 'details' || command === 'serve') && values.totals) throw new UsageError(`${command} takes no --totals`);
   if (values.library === '') throw new UsageError('--library needs a path');
   if ((values.device || []).includes('')) throw new UsageError('--device needs a name');
   if (command !== 'serve' && (values.host !== undefined || values.port !== undefined)) {
@@ -134,6 +139,7 @@ function parseOptions(argv) {
   return {
     command,
     json: Boolean(values.json),
+    totals: Boolean(values.totals),
     devices: values.device || [],
     interval: values.interval === undefined ? DEFAULT_INTERVAL[command]
       : positiveInteger('interval', values.interval, 3600000),

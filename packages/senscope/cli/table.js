@@ -5,6 +5,15 @@
 const { shownValues } = require('./readings');
 const { deviceBlock } = require('./device-block');
 const { layOut } = require('./layout');
+const { quantityOf } = require('./units');
+
+// Totals since boot (bytes moved, processor time) are for programs that take
+// differences; the table shows them only when asked.
+const TOTAL_QUANTITIES = new Set(['Bytes', 'Time']);
+const withoutTotals = (doc) => Object.fromEntries(Object.entries(doc).map(([device, readings]) => [device,
+  readings && typeof readings === 'object'
+    ? Object.fromEntries(Object.entries(readings).filter(([label, value]) => !TOTAL_QUANTITIES.has(quantityOf(label, value))))
+    : readings]));
 
 // A device is picked when its name holds one of the --device texts, in any case.
 function devicePicker(names) {
@@ -15,9 +24,9 @@ function devicePicker(names) {
 
 // colors: from stylesFor; previous: the last table's shownValues, or
 // undefined outside watch mode; screen: { columns, rows } to fit;
-// devices: the --device texts.
-function renderTable(doc, { colors, previous, screen = {}, devices } = {}) {
-  const shown = shownValues(doc, devicePicker(devices));
+// devices: the --device texts; totals: whether to show the totals.
+function renderTable(doc, { colors, previous, screen = {}, devices, totals = false } = {}) {
+  const shown = shownValues(doc && typeof doc === 'object' && !totals ? withoutTotals(doc) : doc, devicePicker(devices));
   if (shown.size === 0) {
     return devices && devices.length && shownValues(doc).size
       ? `No device matches ${devices.map((name) => `"${name}"`).join(' or ')}.\n`

@@ -3,7 +3,9 @@
 // with the quantity it measures ("Core 0 Load", "Fan CPU", "Used Memory").
 // The last such word counts; numbers after it ("Temperature 2") are passed
 // over. Labels with none of these words are shown without a unit. Memory
-// sizes are counted in 2^30 bytes (GiB), rates in 10^6 bytes a second.
+// sizes are counted in 2^30 bytes (GiB), rates in 10^6 bytes a second; the
+// totals beside rates and loads in bytes ("Bytes Received") and seconds
+// ("Core 0 Busy Time").
 const QUANTITY_UNITS = {
   Temperature: '°C', Voltage: 'V', Current: 'A', Power: 'W', Fan: 'RPM', Clock: 'MHz',
   Load: '%', Busy: '%', Level: '%', Rate: 'MB/s', Memory: 'GiB', Swap: 'GiB', Energy: 'Wh', Charge: 'Ah',
@@ -13,6 +15,7 @@ const QUANTITY_UNITS = {
   Limit: 'GiB',
   // Windows page files, in GiB.
   File: 'GiB',
+  Bytes: 'B', Time: 's',
 };
 
 function unitOf(label) {
@@ -23,9 +26,13 @@ function unitOf(label) {
   return '';
 }
 
-// Decimal places per unit; rates are scaled to the unit that suits them.
-const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2, Ah: 3, h: 2, GB: 2, cores: 2 };
-const RATE_STEPS = [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]];
+// Decimal places per unit; rates and byte totals are scaled to the unit
+// that suits them.
+const DECIMALS = { '°C': 1, V: 3, A: 3, W: 2, RPM: 0, MHz: 0, '%': 1, GiB: 2, Wh: 2, Ah: 3, h: 2, GB: 2, cores: 2, s: 2 };
+const STEPS = {
+  'MB/s': [[1e-6, 'B/s', 0], [1e-3, 'kB/s', 1], [1, 'MB/s', 2], [1e3, 'GB/s', 2]],
+  B: [[1, 'B', 0], [1e3, 'kB', 1], [1e6, 'MB', 2], [1e9, 'GB', 2], [1e12, 'TB', 2]],
+};
 
 // A fixed-point text with no minus sign on a value that rounds to zero
 // (-0.001 °C is "0.0", not "-0.0").
@@ -38,9 +45,9 @@ function fixed(value, decimals) {
 function formatValue(value, unit) {
   if (typeof value === 'string') return [value, ''];
   if (typeof value !== 'number') return ['n/a', unit];
-  if (unit === 'MB/s') {
-    let step = RATE_STEPS[0];
-    for (const candidate of RATE_STEPS) if (Math.abs(value) >= candidate[0]) step = candidate;
+  if (Object.prototype.hasOwnProperty.call(STEPS, unit)) {
+    let step = STEPS[unit][0];
+    for (const candidate of STEPS[unit]) if (Math.abs(value) >= candidate[0]) step = candidate;
     return [fixed(value / step[0], step[2]), step[1]];
   }
   if (unit in DECIMALS) return [fixed(value, DECIMALS[unit]), unit];

@@ -44,7 +44,7 @@ function endBy(signal) {
   }
 }
 
-async function watch(session, { interval, count, json, devices, out, colors, environment = process.env }) {
+async function watch(session, { interval, count, json, devices, totals = false, out, colors, environment = process.env }) {
   const redraw = Boolean(out.isTTY) && !json;
   const stop = (signal) => {
     if (redraw) out.write(NORMAL_SCREEN);
@@ -66,12 +66,12 @@ async function watch(session, { interval, count, json, devices, out, colors, env
       const screen = screenOf(out, environment);
       if (redraw) {
         // The title line, and the line the cursor rests on, are not the table's.
-        const table = renderTable(doc, { colors, devices, previous: previous || new Map(), screen: lessRows(screen, 2) });
+        const table = renderTable(doc, { colors, devices, totals, previous: previous || new Map(), screen: lessRows(screen, 2) });
         const stamp = colors.dim(`senscope watch, every ${interval} ms; Ctrl-C to stop`);
         const lines = fitRows([stamp, ...table.trimEnd().split('\n')], screen.rows, colors);
         out.write(`${HOME}${lines.map((line) => `${line}${CLEAR_LINE_END}`).join('\n')}\n${CLEAR_REST}`);
       } else {
-        const table = renderTable(doc, { colors, devices, previous: previous || new Map(), screen });
+        const table = renderTable(doc, { colors, devices, totals, previous: previous || new Map(), screen });
         out.write(`${frames > 0 ? '\n' : ''}${table}`);
       }
       previous = shownValues(doc);

@@ -108,13 +108,15 @@ test('a table taller than the screen puts the narrow devices side by side, in as
   for (const name of Object.keys(doc)) assert.ok(fitted.some((line) => line.includes(name)), name);
 });
 
-test('the unit of a label: the last quantity word, limits and numbers passed over', () => {
+test('the unit of a label: the last quantity word, limits and numbers passed over, totals in bytes and seconds', () => {
   const { unitOf } = require('../cli/units');
   for (const [label, unit] of [
     ['SYSTIN Temperature Crit', '°C'], ['Vcore Voltage Min Hyst', 'V'], ['Fan CPU Min', 'RPM'],
     ['1 Minute Load Average', ''], ['15 Minute Load Average', ''], ['Uptime', 'h'], ['Time to Empty', 'h'],
     ['Time to Full', 'h'], ['Health', '%'], ['Cycle Count', ''], ['Used Space', 'GB'], ['Space Load', '%'],
     ['CPU Quota', 'cores'], ['Memory Limit', 'GiB'], ['Package 0 Power', 'W'], ['Package 0 DRAM Energy', 'Wh'],
+    ['Bytes Received', 'B'], ['Bytes Written', 'B'], ['Core 12 Busy Time', 's'], ['Total Time', 's'], ['Busy', '%'],
+    ['Read Rate', 'MB/s'], ['Core 3 Load', '%'], ['Online', ''],
   ]) {
     assert.equal(unitOf(label), unit, label);
   }
@@ -126,6 +128,8 @@ test('values are shown in their unit, and a value that rounds to zero has no min
     [-0.001, '°C', ['0.0', '°C']], [-0.04, '%', ['0.0', '%']], [-1.25, 'V', ['-1.250', 'V']],
     [-0.0000001, 'MB/s', ['0', 'B/s']], [0.0025, 'MB/s', ['2.5', 'kB/s']], [1.5, 'Ah', ['1.500', 'Ah']],
     [-0.0001, '', ['0', '']], ['Yes', '', ['Yes', '']], [null, '°C', ['n/a', '°C']],
+    [0, 'B', ['0', 'B']], [999, 'B', ['999', 'B']], [1024000, 'B', ['1.02', 'MB']], [8e9 + 500, 'B', ['8.00', 'GB']],
+    [3.2e13, 'B', ['32.00', 'TB']], [100.5, 's', ['100.50', 's']],
   ]) {
     assert.deepEqual(formatValue(value, unit), shown, `${value} ${unit}`);
   }

@@ -32,12 +32,19 @@ function runCli(args, { env = {}, cwd = os.tmpdir() } = {}) {
 }
 
 test('status: the table of the fixture machine, grouped by device, aligned, with units', linuxOnly, () => {
-  const { status, stdout, stderr } = runCli(['status', '--interval', '1'], { env: { SENSCOPE_ROOT: machineTree } });
+  // Without --totals the table leaves out the bytes and processor times.
+  const plain = runCli(['status', '--interval', '1'], { env: { SENSCOPE_ROOT: machineTree } });
+  assert.equal(plain.status, 0, plain.stderr);
+  assert.match(plain.stdout, /^Test CPU 3000\n {2}Total Load /);
+  assert.doesNotMatch(plain.stdout, /Time|Bytes/);
+  const { status, stdout, stderr } = runCli(['status', '--totals', '--interval', '1'], { env: { SENSCOPE_ROOT: machineTree } });
   assert.equal(stderr, '');
   assert.equal(status, 0);
   const blocks = stdout.split('\n\n');
   // The per-core grid leads, at full width.
-  assert.match(blocks[0], /^Test CPU 3000\n {2}Total Load +\d+\.\d {2}%\n {2}Core Clock MHz {2}0: 3100 1801\n {2}Core Load % {2}0: +\d+\.\d +\d+\.\d$/);
+  assert.match(blocks[0], new RegExp('^Test CPU 3000\n {2}Total Load +\\d+\\.\\d {2}%\n {2}Total Time {2}96\\.00 {2}s\n' +
+    ' {2}Busy Time {3}15\\.00 {2}s\n {2}Core Busy Time s {2}0: 8\\.00 7\\.00\n {2}Core Clock MHz {2}0: 3100 1801\n' +
+    ' {2}Core Load % {2}0: +\\d+\\.\\d +\\d+\\.\\d\n {2}Core Total Time s {2}0: 48\\.50 47\\.50$'));
   // Units by the label's last quantity word; yes/no readings without one.
   const battery = blocks.find((block) => block.startsWith('Battery BAT0\n'));
   for (const row of [/^ {2}Charge Level {8}87\.0 {2}%$/m, /^ {2}Charging {13}Yes$/m,
@@ -45,7 +52,7 @@ test('status: the table of the fixture machine, grouped by device, aligned, with
     assert.match(battery, row);
   }
   // Rates of a tree whose counters never move: zero from the first table.
-  assert.ok(blocks.some((block) => /^Disk sda\n {2}Busy +0\.0 {2}%\n {2}Read Rate +0 {2}B\/s\n {2}Write Rate +0 {2}B\/s$/.test(block)), stdout);
+  assert.ok(blocks.some((block) => /^Disk sda\n {2}Busy +0\.0 {2}%\n {2}Bytes Read +1\.02 {2}MB\n {2}Bytes Written +2\.05 {2}MB\n {2}Read Rate +0 {2}B\/s\n {2}Write Rate +0 {2}B\/s$/.test(block)), stdout);
   assert.ok(blocks.includes([
     'Memory',
     '  Total Memory      16.00  GiB',
@@ -232,6 +239,8 @@ test('a bad command line gets one line saying what is wrong and a hint, exit 2; 
     [['details', '--device', 'cpu'], 'details takes no --device'],
     [['status', '--count', '2'], '--count is for watch only'],
     [['status', '--json', '--device', 'cpu'], '--device picks rows of the table; --json prints the whole document'],
+    [['status', '--json', '--totals'], '--totals adds rows to the table; --json prints the whole document'],
+    [['serve', '--totals'], 'serve takes no --totals'],
     [['status', '--library'], "option '--library <value>' argument missing"],
   ];
   for (const [args, message] of cases) {

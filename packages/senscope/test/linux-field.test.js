@@ -178,7 +178,8 @@ test('the Raspberry Pi: the CPU named by the board or by its core, and a chip of
     const root = scratchFolder();
     field.raspberryPi(root, { boardModel });
     const { documents: [doc], details } = await runLibrary(root);
-    assert.deepEqual(Object.keys(doc[name]), ['Core 0 Load', 'Core 1 Load', 'Total Load'], JSON.stringify(Object.keys(doc)));
+    assert.deepEqual(Object.keys(doc[name]), ['Busy Time', 'Core 0 Busy Time', 'Core 0 Load', 'Core 0 Total Time',
+      'Core 1 Busy Time', 'Core 1 Load', 'Core 1 Total Time', 'Total Load', 'Total Time'], JSON.stringify(Object.keys(doc)));
     assert.match(details, new RegExp(`CPU: ${name}, 2 logical processors`));
     assert.deepEqual(pick(doc, ['cpu_thermal', 'rpi_volt']), {
       cpu_thermal: { 'Temperature 1': 48.686 }, rpi_volt: { 'Voltage 0 Lcrit Alarm': 'Yes' },

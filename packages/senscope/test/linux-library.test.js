@@ -13,9 +13,12 @@ const { linuxLibraryDir, fixturesDir, linuxOnly, copyTree, scratchFolder } = req
 
 // In a child whose current directory holds the library: init, then one
 // status pass per step; before a step's pass, the files of its overlay tree
-// are copied over the root. Returns { inited, details, documents }.
-function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
-  return inChild(async ({ senscope }, { libraryDir, root, steps }) => {
+// are copied over the root. Returns { inited, details, documents }. With
+// settleMs, the steps after the first wait that long first (so that name
+// files slow to answer on a loaded machine have answered, and the rescans
+// they bring are done).
+function runLibrary(root, steps, extraEnv = {}, { timeout, settleMs = 0 } = {}) {
+  return inChild(async ({ senscope, sleep }, { libraryDir, root, steps, settleMs }) => {
     const fs = require('fs');
     process.chdir(libraryDir);
     const monitor = new senscope();
@@ -23,17 +26,25 @@ function runLibrary(root, steps, extraEnv = {}, { timeout } = {}) {
     const documents = [];
     const details = inited ? await monitor.details() : '';
     for (const overlay of inited ? steps : []) {
+      if (documents.length === 1) await sleep(settleMs);
       if (overlay) fs.cpSync(overlay, root, { recursive: true, force: true });
       documents.push(JSON.parse(await monitor.status()));
     }
     monitor.deInit();
     return { inited, details, documents };
-  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps }, timeout });
+  }, { variant: 'none', env: { SENSCOPE_ROOT: root, ...extraEnv }, args: { libraryDir: linuxLibraryDir, root, steps, settleMs }, timeout });
 }
 
-// The fixture machine as every refresh shows it, loads and rates aside.
+// The fixture machine as every refresh shows it, loads and rates aside. The
+// totals are the counters themselves: busy and all jiffies of USER_HZ 100
+// (CPU 1500 of 9600, later 1680 of 10050), 512-byte sectors, bytes.
 const machine = (later) => ({
-  'Test CPU 3000': { 'Core 0 Clock': later ? 2900 : 3100, 'Core 1 Clock': later ? 2200 : 1800.5 },
+  'Test CPU 3000': {
+    'Core 0 Clock': later ? 2900 : 3100, 'Core 1 Clock': later ? 2200 : 1800.5,
+    'Busy Time': later ? 16.8 : 15, 'Total Time': later ? 100.5 : 96,
+    'Core 0 Busy Time': later ? 9.5 : 8, 'Core 0 Total Time': later ? 51 : 48.5,
+    'Core 1 Busy Time': later ? 7.3 : 7, 'Core 1 Total Time': later ? 49.5 : 47.5,
+  },
   Memory: {
     'Total Memory': 16, 'Used Memory': 12, 'Available Memory': 4, 'Memory Load': 75,
     'Total Swap': 2, 'Used Swap': 1, 'Available Swap': 1, 'Swap Load': 50,
@@ -50,9 +61,12 @@ const machine = (later) => ({
   'Thermal Zones': { 'acpitz 0 Temperature': 27.8 },
   'Battery BAT0': { Charging: 'Yes', 'Fully Charged': 'No', 'Charge Level': 87, Voltage: 12.6, 'Remaining Energy': 45 },
   'Power Supply AC': { Online: 'Yes' },
-  'Disk sda': {},
-  'Network eth0': {},
+  'Disk sda': { 'Bytes Read': (later ? 6000 : 2000) * 512, 'Bytes Written': (later ? 6000 : 4000) * 512 },
+  'Network eth0': { 'Bytes Received': later ? 4e6 : 1e6, 'Bytes Sent': later ? 7e5 : 2e5 },
 });
+// The rates a document gives, apart from the rest.
+const RATE_LABELS = ['Read Rate', 'Write Rate', 'Busy', 'Receive Rate', 'Send Rate'];
+const withoutRates = (readings) => Object.fromEntries(Object.entries(readings).filter(([label]) => !RATE_LABELS.includes(label)));
 
 // The rates of a document, whose clock is the monotonic one and so not the
 // tree's: each pair of them stands in the ratio of the counters' changes.
@@ -84,8 +98,8 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
   // 700 of 4750), rates of zero. Every key is there from the first pass on.
   const expected = machine(false);
   Object.assign(expected['Test CPU 3000'], { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 });
-  expected['Disk sda'] = { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 };
-  expected['Network eth0'] = { 'Receive Rate': 0, 'Send Rate': 0 };
+  Object.assign(expected['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+  Object.assign(expected['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
   assert.deepEqual(first, expected);
 
   // The later tree: CPU 180 of 450 jiffies busy (core 0 150 of 250, core 1
@@ -95,8 +109,8 @@ test('the fixture machine, before and after a second sample', linuxOnly, async (
     assertRatesInRatio(rest);
     const laterMachine = machine(true);
     Object.assign(laterMachine['Test CPU 3000'], { 'Total Load': 40, 'Core 0 Load': 60, 'Core 1 Load': 15 });
-    laterMachine['Disk sda'] = rest['Disk sda'];
-    laterMachine['Network eth0'] = rest['Network eth0'];
+    rest['Disk sda'] = withoutRates(rest['Disk sda']);
+    rest['Network eth0'] = withoutRates(rest['Network eth0']);
     assert.deepEqual(rest, laterMachine);
   }
 });
@@ -156,7 +170,7 @@ test('passes of several instances at once, while the tree changes under them', l
     for (const [device, readings] of Object.entries(doc)) {
       for (const [label, value] of Object.entries(readings || {})) {
         const known = [before[device] && before[device][label], after[device] && after[device][label]];
-        if (/Load|Rate|Busy/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
+        if (/Load|Rate|^Busy$/.test(label)) assert.equal(typeof value, 'number', `${device} / ${label}`);
         else assert.ok(known.includes(value), `${device} / ${label}: ${value}`);
       }
     }
@@ -187,7 +201,10 @@ test('a tree with only /proc/stat: the CPU by its load, every other source noted
   fs.copyFileSync(path.join(fixturesDir, 'linux-machine', 'proc', 'stat'), path.join(root, 'proc', 'stat'));
   const { documents, details } = await runLibrary(root, [null]);
   // Loads since boot: no counter moved since open.
-  assert.deepEqual(documents, [{ CPU: { 'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750 } }]);
+  assert.deepEqual(documents, [{ CPU: {
+    'Total Load': 15.625, 'Core 0 Load': 100 * 800 / 4850, 'Core 1 Load': 100 * 700 / 4750,
+    'Busy Time': 15, 'Total Time': 96, 'Core 0 Busy Time': 8, 'Core 0 Total Time': 48.5, 'Core 1 Busy Time': 7, 'Core 1 Total Time': 47.5,
+  } }]);
   for (const missing of ['/proc/cpuinfo (CPU model and clock)', '/proc/meminfo (memory)',
     '/sys/class/hwmon (hwmon chips)', '/sys/class/thermal (thermal zones)',
     '/sys/class/power_supply (batteries and power supplies)', '/proc/diskstats (disks)',
@@ -210,8 +227,17 @@ test('/proc/stat counters near 2^64 read as the share they are, not wrapped to a
   const { documents } = await runLibrary(root, [null, null]);
   // Nothing moves: loads since boot. Sums past 64 bits keep their share:
   // the total as busy as idle, core 1 busy 3 of 2^64 + 2 jiffies (halved,
-  // 1 of 2^63 + 1).
+  // 1 of 2^63 + 1), and their times are the halved sums too.
   const cpu = { 'Total Load': 50, 'Core 0 Load': 100, 'Core 1 Load': 100 / 2 ** 63, 'Core 2 Load': 100, 'Core 3 Load': 40 };
+  const seconds = (jiffies) => Number(jiffies) / 100;
+  const max = 2n ** 64n - 1n;
+  Object.assign(cpu, {
+    'Busy Time': seconds((max + 2n) / 4n), 'Total Time': seconds((2n * max + 2n) / 4n),  // halved twice
+    'Core 0 Busy Time': seconds(max / 2n), 'Core 0 Total Time': seconds((max + 101n) / 2n),
+    'Core 1 Busy Time': seconds(1n), 'Core 1 Total Time': seconds(2n ** 63n + 1n),
+    'Core 2 Busy Time': seconds(max / 2n + 1n), 'Core 2 Total Time': seconds(max / 2n + 1n),
+    'Core 3 Busy Time': 0.4, 'Core 3 Total Time': 1,
+  });
   assert.deepEqual(documents, [{ CPU: cpu }, { CPU: cpu }]);
 });
 
@@ -238,7 +264,7 @@ test('garbage in every file, and a link to an endless device: no crash, and noth
     const relative = path.relative(root, file);
     fs.writeFileSync(path.join(broken, relative), garbage);
   }
-  const { documents } = await runLibrary(root, [null, broken]);
+  const { documents } = await runLibrary(root, [null, broken], {}, { settleMs: 1500 });
   // Values that no longer parse are gone; what stays is what the earlier refresh could not change.
   assert.deepEqual(documents[1], {
     'Test CPU 3000': null, Memory: null, System: null, nct6775: null, 'nvme Example SSD 1TB': null,
@@ -381,9 +407,10 @@ test('devices that come and go: found and dropped by rescans of the open library
     return { added, removed };
   });
   assert.deepEqual(added.late, { 'Board Temperature': 40 });
-  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0 });
+  assert.deepEqual(added['Network veth1'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 0, 'Bytes Sent': 0 });
   assert.deepEqual(Object.keys(removed).sort(), ['Disk sdb', 'Fake CPU', 'Memory', 'Network veth1', 'late']);
-  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Core 0 Load', 'Core 2 Load', 'Total Load']);
+  assert.deepEqual(Object.keys(removed['Fake CPU']).sort(), ['Busy Time', 'Core 0 Busy Time', 'Core 0 Load', 'Core 0 Total Time',
+    'Core 2 Busy Time', 'Core 2 Load', 'Core 2 Total Time', 'Total Load', 'Total Time']);
 });
 
 test('4,096 processors: every load and clock, in blocks, the totals on the first', linuxOnly, async () => {
@@ -395,13 +422,16 @@ test('4,096 processors: every load and clock, in blocks, the totals on the first
   }, {}, { timeout: 300000 });
   const cpuDevices = Object.keys(doc).filter((name) => name.startsWith('Fake CPU'));
   assert.equal(cpuDevices[0], 'Fake CPU');
-  assert.ok('Total Load' in doc['Fake CPU']);
+  for (const label of ['Total Load', 'Busy Time', 'Total Time']) assert.ok(label in doc['Fake CPU'], label);
+  // Four readings a processor and three for all of them: blocks of 127 fit the 512 a device holds.
+  for (const name of cpuDevices) assert.ok(Object.keys(doc[name]).length <= 512, `${name}: ${Object.keys(doc[name]).length}`);
+  assert.equal(cpuDevices.length, Math.ceil(4096 / 127));
   const all = Object.assign({}, ...cpuDevices.map((name) => doc[name]));
   for (let n = 0; n < 4096; n++) {
     assert.equal(all[`Core ${n} Clock`], 1000 + n / 1000, `Core ${n} Clock`);
-    assert.equal(typeof all[`Core ${n} Load`], 'number', `Core ${n} Load`);
+    for (const reading of ['Load', 'Busy Time', 'Total Time']) assert.equal(typeof all[`Core ${n} ${reading}`], 'number', `Core ${n} ${reading}`);
   }
-  assert.ok(doc['Fake CPU Cores 128-255'], Object.keys(doc).join(', '));
+  assert.deepEqual(Object.keys(doc['Fake CPU Cores 127-253']).length, 127 * 4);
 });
 
 test('names and labels from files: keys unique as the document writes them, never paths', linuxOnly, async () => {
@@ -508,36 +538,179 @@ test('slow sensor files hold neither open nor a pass: read off the pass, absent 
   assert.equal(seen.passes[7].chip['Temperature 3'], 50, JSON.stringify(seen.passes));
 });
 
-test('disk rates in MB/s: 512-byte sectors per second over the window, exactly', linuxOnly, async () => {
-  const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree }) => {
-    const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
-    const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
-    const monitor = new senscope();
-    const beforeOpen = performance.now();
-    await monitor.init(0);
-    const opened = performance.now();
-    Object.assign(tree.disks.get('sda'), { read: 4000, written: 2000, busyMs: 100 });
-    tree.flush();
-    await sleep(1200);
-    const beforePass = performance.now();
-    const doc = JSON.parse(await monitor.status());
-    const afterPass = performance.now();
-    monitor.deInit();
-    // The window runs from the sample taken at open to the pass's own.
-    return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+// A fake tree whose procfs sources are served by FUSE, each read of a file
+// taking `delaySeconds`; `body` runs in a child as for withFakeTree, with
+// the server's pid to end it (a reader thread still inside a read would hold
+// the child's exit).
+async function withSlowProcfs(delaySeconds, body) {
+  const root = scratchFolder();
+  new FakeTree(root, { cpus: 2, interfaces: ['eth0'], disks: ['sda'], chips: [{ name: 'board', temps: { Board: 40000 } }] });
+  const sources = ['stat', 'meminfo', 'cpuinfo', 'diskstats', 'net/dev'];
+  const files = Object.fromEntries(sources.map((file) =>
+    [file, { text: fs.readFileSync(path.join(root, 'proc', file), 'utf8'), delaySeconds }]));
+  fs.rmSync(path.join(root, 'proc'), { recursive: true });
+  const { pid, unmount } = await mountSlowFiles(path.join(root, 'proc'), files);
+  try {
+    return await inChild(async (context, all) => {
+      process.chdir(all.libraryDir);
+      return (eval(`(${all.body})`))(context, all.pid);
+    }, { variant: 'none', env: { SENSCOPE_ROOT: root }, timeout: 60000, args: { libraryDir: linuxLibraryDir, pid, body: body.toString() } });
+  } finally {
+    unmount();
+  }
+}
+
+test('procfs sources that never answer hold neither init, passes, a second instance nor deInit', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  // Every read of /proc/stat, meminfo, cpuinfo, diskstats and net/dev takes 20 s.
+  const seen = await withSlowProcfs(20, async ({ senscope }, pid) => {
+    const timed = async (what) => {
+      const start = Date.now();
+      const value = await what();
+      return { ms: Date.now() - start, value };
+    };
+    const first = new senscope();
+    const second = new senscope();
+    const open = await timed(() => first.init(0));
+    const passes = [];
+    for (let i = 0; i < 3; i++) passes.push(await timed(async () => JSON.parse(await first.status())));
+    const secondOpen = await timed(() => second.init(0));
+    const secondPass = await timed(async () => JSON.parse(await second.status()));
+    const close = await timed(async () => { first.deInit(); second.deInit(); });
+    process.kill(pid, 'SIGKILL');
+    return { open, passes, secondOpen, secondPass, close };
   });
-  const { disk, shortest, longest } = seen;
-  // 100 ms busy over a window of s seconds is a Busy of 10 / s percent: Busy
-  // gives the window's length, which lies within what this process measured.
-  const seconds = 10 / disk.Busy;
-  assert.ok(seconds >= shortest && seconds <= longest, JSON.stringify({ seconds, ...seen }));
-  const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
-  // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
-  assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
-  assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+  // Bounds far below the 20 s hang, far above the budget of 50 ms: a loaded machine passes them.
+  for (const step of [seen.open, ...seen.passes, seen.secondOpen, seen.secondPass, seen.close]) {
+    assert.ok(step.ms < 5000, JSON.stringify(seen));
+  }
+  assert.equal(seen.open.value, true);
+  assert.equal(seen.secondOpen.value, true);
+  // The rest goes on: the chip's reading; no device of a source that never answered.
+  for (const doc of [...seen.passes.map((pass) => pass.value), seen.secondPass.value]) {
+    assert.deepEqual(doc, { board: { 'Board Temperature': 40 } });
+  }
 });
 
-test('counters that step back (a reset, a re-plugged disk) start their window again: no stale or negative rate', linuxOnly, async () => {
+test('procfs sources slower than the budget: read off the passes, their devices found once they answer', linuxOnly, async (t) => {
+  const unavailable = fuseUnavailable();
+  if (unavailable) return t.skip(unavailable);
+  // A whole read takes two reads of 0.2 s: past the budget, within a window.
+  const { doc, passMs } = await withSlowProcfs(0.2, async ({ senscope, sleep }, pid) => {
+    const monitor = new senscope();
+    await monitor.init(0);
+    let doc = {};
+    const passMs = [];
+    for (let tries = 0; tries < 100 && !(doc['Fake CPU'] && doc.Memory && doc['Disk sda'] && doc['Network eth0'] &&
+      'Total Load' in doc['Fake CPU'] && 'Used Memory' in doc.Memory); tries++) {
+      await sleep(100);
+      const start = Date.now();
+      doc = JSON.parse(await monitor.status());
+      passMs.push(Date.now() - start);
+    }
+    monitor.deInit();
+    process.kill(pid, 'SIGKILL');
+    return { doc, passMs };
+  });
+  // Each pass takes the latest answer instead of waiting 0.4 s for a read.
+  assert.ok(passMs.filter((ms) => ms >= 400).length <= 2, JSON.stringify(passMs));
+  assert.deepEqual(doc.Memory, { 'Total Memory': 8, 'Used Memory': 4, 'Available Memory': 4, 'Memory Load': 50 });
+  assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 0, 'Bytes Sent': 0 });
+  assert.equal(doc['Fake CPU']['Total Load'], 0);
+  assert.equal(doc['Disk sda']['Bytes Read'], 0);
+});
+
+// After open, the first pass comes at once; the second case passes
+// later, still before any sample is a second old.
+for (const { pauseMs, what } of [
+  { pauseMs: 0, what: 'the first pass at once: over at least the last 0.25 s since open' },
+  { pauseMs: 600, what: 'a pass 0.6 s after open: over the time since open' },
+]) {
+  test(`disk rates in MB/s, 512-byte sectors per second over the window, exactly; ${what}`, linuxOnly, async () => {
+    const seen = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree, pauseMs }) => {
+      const { performance } = require('perf_hooks');  // CLOCK_MONOTONIC, the library's clock
+      const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+      // The counters since boot say nothing of now.
+      Object.assign(tree.disks.get('sda'), { read: 9e6, written: 7e6, busyMs: 5e6 });
+      tree.flush();
+      const monitor = new senscope();
+      const beforeOpen = performance.now();
+      await monitor.init(0);
+      const opened = performance.now();
+      Object.assign(tree.disks.get('sda'), { read: 9e6 + 4000, written: 7e6 + 2000, busyMs: 5e6 + 20 });
+      tree.flush();
+      await sleep(pauseMs);
+      const beforePass = performance.now();
+      const doc = JSON.parse(await monitor.status());
+      const afterPass = performance.now();
+      monitor.deInit();
+      // The window runs from the sample taken at open to the pass's own.
+      return { disk: doc['Disk sda'], shortest: (beforePass - opened) / 1000, longest: (afterPass - beforeOpen) / 1000 };
+    }, { pauseMs });
+    const { disk, shortest, longest } = seen;
+    // 20 ms busy over a window of s seconds is a Busy of 2 / s percent: Busy
+    // gives the window's length, which lies within what this process
+    // measured, and is never shorter than a quarter second.
+    const seconds = 2 / disk.Busy;
+    assert.ok(seconds >= Math.max(shortest, 0.25) && seconds <= longest, JSON.stringify({ seconds, ...seen }));
+    const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.abs(b);
+    // 4000 and 2000 sectors of 512 bytes, in 10^6 bytes per second.
+    assert.ok(near(disk['Read Rate'], 4000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+    assert.ok(near(disk['Write Rate'], 2000 * 512 / 1e6 / seconds), JSON.stringify({ seconds, ...seen }));
+  });
+}
+
+// A caller polling every 2.4 s, alone and beside one polling every 100 ms:
+// the disk's counters move in single bursts, one of sectors written right
+// after the slow caller's pass and one of sectors read half a second before
+// its next, each with 50 ms busy. Each of its passes measures the most recent
+// second, give or take the rescan thread's quarter second, whoever else
+// polls: the written burst is outside the window, the read one inside, and
+// Busy tells the window's length.
+test('a caller polling every 2.4 s, alone and beside one polling every 100 ms: rates over the most recent second', linuxOnly, async () => {
+  for (const neighbour of [false, true]) {
+    const passes = await withFakeTree(async ({ senscope, sleep }, { root, FakeTree, neighbour }) => {
+      const tree = new FakeTree(root, { cpus: 1, disks: ['sda'] });
+      const disk = tree.disks.get('sda');
+      const burst = (counter) => {
+        disk[counter] += 5000;
+        disk.busyMs += 50;
+        tree.flush();
+      };
+      const slow = new senscope();
+      const fast = new senscope();
+      await slow.init(0);
+      await fast.init(0);
+      let done = false;
+      const fastLoop = neighbour && (async () => { while (!done) { await fast.status(); await sleep(100); } })();
+      const pass = async () => JSON.parse(await slow.status())['Disk sda'];
+      await pass();
+      const seen = [];
+      for (let round = 0; round < 2; round++) {
+        burst('written');        // right after the pass before
+        await sleep(1900);
+        burst('read');           // half a second before this pass
+        await sleep(500);
+        seen.push(await pass());
+      }
+      done = true;
+      await fastLoop;
+      return seen;
+    }, { neighbour });
+    const context = JSON.stringify({ neighbour, passes });
+    for (const disk of passes) {
+      // Only the read burst, 5000 sectors and 50 ms busy, in the window of w
+      // seconds: Busy is 5 / w percent, Read Rate 5000 * 512 / 1e6 / w MB/s.
+      assert.equal(disk['Write Rate'], 0, `the burst 2.4 s ago is outside the window: ${context}`);
+      const seconds = 5 / disk.Busy;
+      assert.ok(seconds >= 1 && seconds <= 1.6, `a window of ${seconds} s: ${context}`);
+      assert.ok(Math.abs(disk['Read Rate'] - 5000 * 512 / 1e6 / seconds) <= 1e-9, context);
+    }
+  }
+});
+
+test('counters that step back (a reset, a re-plugged disk): the window starts again, the totals go on and never step back', linuxOnly, async () => {
   const docs = await withFakeTree(async ({ senscope }, { root, FakeTree }) => {
     const tree = new FakeTree(root, { cpus: 1, interfaces: ['eth0'], disks: ['sda'] });
     const monitor = new senscope();
@@ -550,6 +723,14 @@ test('counters that step back (a reset, a re-plugged disk) start their window ag
       await sleep(100);
       docs.push(JSON.parse(await monitor.status()));
     };
+    const until = async (done) => {
+      for (let tries = 0; tries < 100; tries++) {
+        const doc = JSON.parse(await monitor.status());
+        if (done(doc)) return doc;
+        await sleep(100);
+      }
+      throw new Error('the library did not see the change within 10 s');
+    };
     await step(() => {
       tree.interfaces.get('eth0').received = 8e9;
       Object.assign(tree.disks.get('sda'), { read: 4e6, busyMs: 90 });
@@ -559,14 +740,34 @@ test('counters that step back (a reset, a re-plugged disk) start their window ag
       Object.assign(tree.disks.get('sda'), { read: 0, busyMs: 0 });  // another disk in the same slot
     });
     await step(() => {});
+    await step(() => {
+      tree.interfaces.get('eth0').received = 1500;
+      tree.disks.get('sda').read = 10;
+    });
+    // The interface leaves and comes back: its total starts again from the kernel's counter.
+    tree.removeInterface('eth0');
+    tree.flush();
+    await until((doc) => !('Network eth0' in doc));
+    tree.addInterface('eth0');
+    tree.interfaces.get('eth0').received = 300;
+    tree.flush();
+    docs.push(await until((doc) => 'Network eth0' in doc));
     return docs;
   });
-  const [moved, reset, after] = docs;
+  const [moved, reset, after, grown, back] = docs;
+  const readBytes = 4e6 * 512;
   assert.ok(moved['Network eth0']['Receive Rate'] > 0 && moved['Disk sda']['Read Rate'] > 0, JSON.stringify(moved));
+  assert.equal(moved['Network eth0']['Bytes Received'], 8e9);
+  assert.equal(moved['Disk sda']['Bytes Read'], readBytes);
   for (const doc of [reset, after]) {
-    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0 });
-    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0 });
+    assert.deepEqual(doc['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 8e9, 'Bytes Sent': 0 });
+    assert.deepEqual(doc['Disk sda'], { 'Read Rate': 0, 'Write Rate': 0, Busy: 0, 'Bytes Read': readBytes, 'Bytes Written': 0 });
   }
+  // After the reset, the totals grow by the counters' changes from there.
+  assert.equal(grown['Network eth0']['Bytes Received'], 8e9 + 500);
+  assert.equal(grown['Disk sda']['Bytes Read'], readBytes + 10 * 512);
+  assert.ok(grown['Network eth0']['Receive Rate'] > 0, JSON.stringify(grown));
+  assert.deepEqual(back['Network eth0'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 300, 'Bytes Sent': 0 });
 });
 
 test('a chip past 512 readings in parts, charge batteries, Full against Not charging, zones numbered, no zram, fan labels, no -0', linuxOnly, async () => {

@@ -112,8 +112,9 @@ test('files that hang, more than the reader threads, hold neither open, the resc
     'Power Supply BAT0': { 'Charge Level': 87 },
   };
   for (const [name, readings] of Object.entries(fallbacks)) assert.deepEqual(seen.first[name], readings, name);
-  assert.deepEqual(seen.first['Network eth9'], { 'Receive Rate': 0, 'Send Rate': 0 });
-  assert.deepEqual(Object.keys(seen.first['Fake CPU']).sort(), ['Core 0 Load', 'Total Load']);
+  assert.deepEqual(seen.first['Network eth9'], { 'Receive Rate': 0, 'Send Rate': 0, 'Bytes Received': 0, 'Bytes Sent': 0 });
+  assert.deepEqual(Object.keys(seen.first['Fake CPU']).sort(),
+    ['Busy Time', 'Core 0 Busy Time', 'Core 0 Load', 'Core 0 Total Time', 'Total Load', 'Total Time']);
   assert.ok(seen.details.includes('Linux (release unknown)'), seen.details);
   assert.deepEqual(seen.added.late, { 'Temperature 1': 50 });
   assert.deepEqual(seen.added.hwmon0, fallbacks.hwmon0);

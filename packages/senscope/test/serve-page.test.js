@@ -142,7 +142,7 @@ test('the page: every reading of /status.json in its section, the glance, charts
 
     const sections = Object.fromEntries(state.sections);
     assert.deepEqual(state.sections.map(([id]) => id),
-      ['processors', 'network', 'disks', 'memory', 'temperatures', 'fans', 'power', 'batteries']);
+      ['processors', 'network', 'disks', 'memory', 'temperatures', 'fans', 'power', 'batteries', 'other']);
     assert.deepEqual(sections.temperatures, ['nct6775|SYSTIN Temperature', 'nct6775|SYSTIN Temperature Alarm',
       'nct6775|Temperature 2', 'nvme Example SSD 1TB|Temperature 1', 'nvme Example SSD 1TB|Temperature 2',
       'Sensors Drive: external|Temperature 1', 'Thermal Zones|acpitz 0 Temperature'], 'natural order, alarms beside');
@@ -208,7 +208,9 @@ test('32 cores as a compact grid in natural order; a new tab shows the history a
   const layout = await layoutOf(first);
   assert.ok(layout.tops.network < 800, `the network above the fold with 32 cores: ${JSON.stringify(layout.tops)}`);
   const height = await first.$eval('[data-section="processors"]', (card) => card.getBoundingClientRect().height);
-  assert.ok(height < 560, `the processors card is ${height} px high`);
+  // The grid, the total load and one folded line of the per-core readings
+  // and time totals; 32 rows of a list would be far taller.
+  assert.ok(height < 600, `the processors card is ${height} px high`);
   assert.equal(layout.charts.network.series, 4, 'receive and send of both interfaces on one scale');
 
   // A tab opened now has the server's history on its first refresh.

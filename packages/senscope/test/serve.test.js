@@ -376,6 +376,10 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
     ['Used Memory', 12, 'senscope_memory_bytes', 12 * 2 ** 30],
     ['Charge Level', 87, 'senscope_level_ratio', 0.87],
     ['Receive Rate', 0.5, 'senscope_rate_bytes_per_second', 5e5],
+    ['Bytes Received', 4e6, 'senscope_bytes_total', 4e6],
+    ['Bytes Written', 2048000, 'senscope_bytes_total', 2048000],
+    ['Core 0 Busy Time', 9.5, 'senscope_time_seconds_total', 9.5],
+    ['Total Time', 100.5, 'senscope_time_seconds_total', 100.5],
     ['Full Charge Energy', 50, 'senscope_energy_joules', 180000],
     ['Remaining Charge', 2.5, 'senscope_charge_coulombs', 9000],
     ['Vcore Voltage Alarm', 'Yes', 'senscope_flag', 1],
@@ -402,4 +406,34 @@ test('the quantity of a label: its last word, numbers after it passed over', () 
     const quantity = quantityOf(label, value);
     assert.deepEqual([quantity.metric, baseValue(quantity, value)], [metric, base], `${label} = ${value}`);
   }
+});
+
+test('the page shows byte totals in the unit that suits them, times in seconds', () => {
+  const { quantityOf, shownValue } = require('../cli/serve/page/quantities');
+  for (const [label, value, shown] of [
+    ['Bytes Sent', 0, ['0', 'B']], ['Bytes Sent', 999, ['999', 'B']], ['Bytes Written', 2048000, ['2.05', 'MB']],
+    ['Bytes Received', 8e9 + 500, ['8.00', 'GB']], ['Bytes Read', 4.5e13, ['45.00', 'TB']],
+    ['Core 0 Busy Time', 9.5, ['9.50', 's']], ['Bytes Read', null, ['n/a', 'B']],
+  ]) {
+    assert.deepEqual(shownValue(quantityOf(label, value), value), shown, `${label} = ${value}`);
+  }
+});
+
+test('totals are counters in families of their own; the rest stay gauges', () => {
+  const { renderMetrics } = require('../cli/serve/exposition');
+  const text = renderMetrics({ up: true, doc: {
+    'Network eth0': { 'Bytes Received': 4e6, 'Bytes Sent': 7e5, 'Receive Rate': 0.5 },
+    CPU: { 'Core 0 Busy Time': 9.5, 'Total Load': 40 },
+  } });
+  const familyOf = (name) => {
+    const match = new RegExp(`^# TYPE ${name} (\\w+)\n((?:${name}\\{.*\n)*)`, 'm').exec(text);
+    return match && { type: match[1], samples: match[2] };
+  };
+  assert.deepEqual(familyOf('senscope_bytes_total'), { type: 'counter', samples:
+    'senscope_bytes_total{device="Network eth0",sensor="Bytes Received"} 4000000\n' +
+    'senscope_bytes_total{device="Network eth0",sensor="Bytes Sent"} 700000\n' });
+  assert.deepEqual(familyOf('senscope_time_seconds_total'), { type: 'counter', samples:
+    'senscope_time_seconds_total{device="CPU",sensor="Core 0 Busy Time"} 9.5\n' });
+  assert.equal(familyOf('senscope_rate_bytes_per_second').type, 'gauge');
+  assert.equal(familyOf('senscope_load_ratio').type, 'gauge');
 });

@@ -1,7 +1,7 @@
 'use strict';
 // The Prometheus text format (version 0.0.4) of one snapshot: a family per
-// quantity with the labels device and sensor, in base units, and the
-// exporter's own gauges. Built fresh for each scrape, so a sensor that
+// quantity with the labels device and sensor, in base units (totals as
+// counters, the rest as gauges), and the exporter's own gauges. Built fresh for each scrape, so a sensor that
 // vanished from the latest pass is simply absent.
 const { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue } = require('./page/quantities');
 
@@ -38,7 +38,7 @@ function readingFamilies(doc) {
     }
   }
   return FAMILY_ORDER.filter((quantity) => samples.get(quantity).length)
-    .map((quantity) => family(quantity.metric, quantity.help, samples.get(quantity)));
+    .map((quantity) => family(quantity.metric, quantity.help, samples.get(quantity), quantity.type));
 }
 
 // All but the scrape's own duration is the same for every scrape of one

@@ -34,9 +34,10 @@ function fuseUnavailable() {
 }
 
 // The file system: every file of `files` ({ name: { text, delaySeconds } })
-// read-only at the mount's top level; a read sleeps its file's delay first.
-// A file with `error` ('EACCES') refuses to open with that error; statfs of
-// the mount sleeps `statfsDelaySeconds` (an option) first.
+// read-only under the mount, a name with '/' in a folder of its own ('net/dev');
+// a read sleeps its file's delay first. A file with `error` ('EACCES') refuses
+// to open with that error; statfs of the mount sleeps `statfsDelaySeconds`
+// (an option) first.
 const SERVER = `
 import errno, json, stat, sys, time
 try:
@@ -45,16 +46,19 @@ except ImportError:
     from fuse import FUSE, FuseOSError, Operations
 files = json.loads(sys.argv[2])
 options = json.loads(sys.argv[3]) if len(sys.argv) > 3 else {}
+def inside(path):
+    prefix = '' if path == '/' else path[1:] + '/'
+    return {name[len(prefix):].split('/')[0] for name in files if name.startswith(prefix)}
 class Slow(Operations):
     def getattr(self, path, fh=None):
-        if path == '/':
-            return dict(st_mode=stat.S_IFDIR | 0o755, st_nlink=2)
         f = files.get(path[1:])
-        if f is None:
-            raise FuseOSError(errno.ENOENT)
-        return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(f['text']))
+        if f is not None:
+            return dict(st_mode=stat.S_IFREG | 0o444, st_nlink=1, st_size=len(f['text']))
+        if path == '/' or inside(path):
+            return dict(st_mode=stat.S_IFDIR | 0o755, st_nlink=2)
+        raise FuseOSError(errno.ENOENT)
     def readdir(self, path, fh):
-        return ['.', '..'] + list(files)
+        return ['.', '..'] + sorted(inside(path))
     def open(self, path, flags):
         f = files.get(path[1:])
         if f is not None and f.get('error'):

@@ -145,15 +145,18 @@
         group.dataset.device = device;
         group.append(element('h3', '', device));
         if (cores) group.append(coresElement(device, cores));
-        // Beside a grid, the other per-core readings fold away.
-        const folded = cores ? rows.filter((row) => PER_CORE.test(row.sensor)) : [];
+        // Beside a grid, the other per-core readings and the processor time
+        // totals (counters, for graphs rather than for reading) fold away.
+        const folded = cores
+          ? rows.filter((row) => PER_CORE.test(row.sensor) || (row.quantity && row.quantity.type === 'counter'))
+          : [];
         const plain = rows.filter((row) => !folded.includes(row));
         if (plain.length) group.append(rowsElement(device, plain));
         if (folded.length) {
           const more = element('details', 'more');
           more.open = unfolded.has(device);
           more.addEventListener('toggle', () => { if (more.open) unfolded.add(device); else unfolded.delete(device); });
-          more.append(element('summary', '', `${folded.length} more per-core readings`), rowsElement(device, folded));
+          more.append(element('summary', '', `${folded.length} more readings: per core, and time totals`), rowsElement(device, folded));
           group.append(more);
         }
         if (!rows.length && !cores) group.append(element('p', 'none', 'no readings'));

@@ -1,17 +1,24 @@
 // What a reading of the status document measures, told by its label: the
 // libraries end each label with the word of its quantity ("Core 0 Load",
 // "SYSTIN Temperature", "Used Memory"), numbers after it aside ("Temperature
-// 2"). The status pass names CPU, pump, system and chassis fans "Fan <label>".
-// "Yes"/"No" values are flags; a reading whose quantity cannot be told goes
-// to the generic family. Shared by /metrics (in Node) and by the page.
+// 2"). The status pass names CPU, pump, system and chassis fans "Fan <label>",
+// and byte totals "Bytes <direction>" ("Bytes Received"). Totals are
+// counters; the rest are gauges. "Yes"/"No" values are flags; a reading whose
+// quantity cannot be told goes to the generic family. Shared by /metrics (in
+// Node) and by the page.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) module.exports = factory();
   else root.senscopeQuantities = factory();
 }(typeof self !== 'undefined' ? self : this, () => {
   'use strict';
+  // Byte totals as the page shows them: in the largest of these units they reach.
+  const BYTE_STEPS = [[1, 'B', 0], [1e3, 'kB', 1], [1e6, 'MB', 2], [1e9, 'GB', 2], [1e12, 'TB', 2]];
+
   // words: the label's last word; metric: the Prometheus family; scale (or
   // divide): from the document's unit to the family's base unit; unit and
-  // decimals: how the page shows the document's value.
+  // decimals: how the page shows the document's value (steps: scaled to the
+  // unit that suits it); type: the Prometheus type, a gauge unless it says
+  // counter.
   const QUANTITIES = [
     { words: ['Temperature'], metric: 'senscope_temperature_celsius', scale: 1, unit: '°C', decimals: 1,
       help: 'Temperature in degrees Celsius.' },
@@ -57,6 +64,10 @@
       help: 'A CPU quota in cores.' },
     { words: ['Limit'], metric: 'senscope_memory_limit_bytes', scale: 2 ** 30, unit: 'GiB', decimals: 2,
       help: 'A memory limit in bytes (the library reports GiB).' },
+    { words: ['Bytes'], metric: 'senscope_bytes_total', scale: 1, unit: 'B', decimals: 0, type: 'counter', steps: BYTE_STEPS,
+      help: 'Bytes transferred in all (received, sent, read, written), as the device counts them.' },
+    { words: ['Time'], metric: 'senscope_time_seconds_total', scale: 1, unit: 's', decimals: 2, type: 'counter',
+      help: 'Processor time in all (busy, or all of it), in seconds.' },
   ];
   const FLAG = { metric: 'senscope_flag', scale: 1, unit: '', decimals: 0,
     help: 'A yes/no reading (alarms, faults, online, charging): 1 for Yes, 0 for No.' };
@@ -66,6 +77,7 @@
   const byWord = new Map();
   for (const quantity of QUANTITIES) for (const word of quantity.words) byWord.set(word, quantity);
   const FAN = byWord.get('Fan');
+  const BYTES = byWord.get('Bytes');
 
   // Words after a quantity that name a limit of it ("SYSTIN Temperature
   // Crit", "Vcore Voltage Min Hyst"): the limit is of the quantity's unit.
@@ -81,7 +93,7 @@
   // The quantity of a reading of the document: its label and value.
   function quantityOf(label, value) {
     if (value === 'Yes' || value === 'No') return FLAG;
-    return byWord.get(lastWord(label)) || (label.startsWith('Fan ') ? FAN : GENERIC);
+    return byWord.get(lastWord(label)) || (label.startsWith('Fan ') ? FAN : label.startsWith('Bytes ') ? BYTES : GENERIC);
   }
 
   // The value in the family's base unit; null (not finite) stays null.

@@ -1,10 +1,33 @@
 #include "counter_window.h"
 
+#include <limits>
+
 namespace senscope::linux_monitor {
+
+namespace {
+
+// A total grows by each change and stops at 2^64 - 1 rather than wrap.
+void grow(std::uint64_t& total, std::uint64_t change) {
+  if (__builtin_add_overflow(total, change, &total)) total = std::numeric_limits<std::uint64_t>::max();
+}
+
+}  // namespace
 
 CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
   std::lock_guard<std::mutex> alone(lock_);
-  if (size_ == 0 || sample.time > held(size_ - 1).time) {
+  const bool newer = !counted_ || sample.time > newest_.time;
+  if (newer) {
+    if (!counted_) {
+      totalCount_ = sample.count;
+      totalBase_ = sample.base;
+      counted_ = true;
+    } else if (sample.count >= newest_.count && sample.base >= newest_.base) {
+      grow(totalCount_, sample.count - newest_.count);
+      grow(totalBase_, sample.base - newest_.base);
+    }
+    newest_ = sample;
+  }
+  if (newer || size_ == 0) {
     if (size_ > 0 && (sample.count < held(size_ - 1).count || sample.base < held(size_ - 1).base)) size_ = 0;
     if (size_ >= 2 && sample.time - held(size_ - 2).time < kSpacing) --size_;
     if (size_ == kMaxSamples) {
@@ -20,7 +43,13 @@ CounterWindow::Change CounterWindow::add(const CounterSample& sample) {
   first_ = (first_ + start) % kMaxSamples;
   size_ -= start;
   const CounterSample& first = held(0);
-  return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest};
+  return Change{latest.count - first.count, latest.base - first.base, latest.time - first.time, latest,
+                totalCount_, totalBase_};
+}
+
+void CounterWindow::restart() {
+  std::lock_guard<std::mutex> alone(lock_);
+  size_ = 0;
 }
 
 double CounterWindow::ratePerSecond(const Change& change, double scale) {
@@ -42,11 +71,36 @@ WindowStore& WindowStore::process() {
   return *store;
 }
 
-void WindowStore::useRoot(const std::string& root) {
+bool WindowStore::open(const std::string& root, double now) {
   std::lock_guard<std::mutex> alone(lock_);
-  if (root == root_) return;
-  root_ = root;
-  windows_.clear();
+  bool begins = false;
+  if (root != root_ || !opened_) {
+    root_ = root;
+    windows_.clear();
+    begins = true;
+  } else if (closedAt_ && now - *closedAt_ > kLongestClose) {
+    for (auto& [key, window] : windows_) window->restart();
+    begins = true;
+  }
+  opened_ = true;
+  if (begins) historySince_ = now;
+  closedAt_.reset();
+  return begins;
+}
+
+void WindowStore::historyBegan(double time) {
+  std::lock_guard<std::mutex> alone(lock_);
+  historySince_ = time;
+}
+
+double WindowStore::historySince() {
+  std::lock_guard<std::mutex> alone(lock_);
+  return historySince_;
+}
+
+void WindowStore::closed(double now) {
+  std::lock_guard<std::mutex> alone(lock_);
+  closedAt_ = now;
 }
 
 std::shared_ptr<CounterWindow> WindowStore::claim(const std::string& key) {

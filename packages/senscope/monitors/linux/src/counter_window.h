@@ -6,11 +6,16 @@
 // while it is younger: so what a caller sees does not depend on how often
 // anyone else refreshed. A counter or base that steps back (a reset, a wrap,
 // a re-plugged device) starts the history again from that sample.
+//
+// Beside the window, each counter keeps a total that starts from the
+// kernel's counter and only grows: a step back adds nothing, and the total
+// goes on from where it was with the counter's later changes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,12 +43,19 @@ class CounterWindow {
     std::uint64_t base = 0;
     double seconds = 0;
     CounterSample latest;
+    // The totals of count and base at the newest sample held.
+    std::uint64_t totalCount = 0;
+    std::uint64_t totalBase = 0;
   };
 
   // Adds a sample and answers the change over the window that ends at the
   // newest sample held. A sample older than the newest (a slower caller's
   // read) only gets that answer.
   Change add(const CounterSample& sample);
+
+  // Forgets the samples, keeping the totals: the next sample starts the
+  // window again (an open after the library was closed for a while).
+  void restart();
 
   // The answers as readings: a rate per second, times scale; a load in
   // percent, since boot (the counters' own totals) when the window holds no
@@ -61,6 +73,12 @@ class CounterWindow {
   std::size_t first_ = 0;
   std::size_t size_ = 0;
   std::array<CounterSample, kMaxSamples> samples_;
+  // The totals, whether any sample gave them a start yet, and the newest
+  // sample added, which the next one is counted from.
+  bool counted_ = false;
+  CounterSample newest_;
+  std::uint64_t totalCount_ = 0;
+  std::uint64_t totalBase_ = 0;
 };
 
 // The windows of one root, by key ("disk sda read"), kept across closes and
@@ -71,14 +89,28 @@ class WindowStore {
  public:
   static WindowStore& process();
 
-  // Forgets everything when the root is not the one the windows were for.
-  void useRoot(const std::string& root);
+  // A close longer than this leaves no sample that says anything of now.
+  static constexpr double kLongestClose = 2 * CounterWindow::kSeconds;
+
+  // At open: forgets everything when the root is not the one the windows
+  // were for, and every window's samples (not its totals) when the library
+  // was closed for longer than kLongestClose. True when the histories begin
+  // at this open: its scan's samples are their first, and historyBegan
+  // then says when the scan ended.
+  bool open(const std::string& root, double now);
+  void historyBegan(double time);
+  // When the open that the histories go on from ended its scan.
+  double historySince();
+  void closed(double now);
   std::shared_ptr<CounterWindow> claim(const std::string& key);
   void keepOnly(const std::unordered_set<std::string>& keys);
 
  private:
   std::mutex lock_;
   std::string root_;
+  bool opened_ = false;
+  double historySince_ = 0;
+  std::optional<double> closedAt_;
   std::unordered_map<std::string, std::shared_ptr<CounterWindow>> windows_;
 };
 

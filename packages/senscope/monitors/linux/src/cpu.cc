@@ -1,8 +1,11 @@
 // The processor: total and per-processor load from /proc/stat, over each
-// load's window, and each processor's clock from cpufreq, or from
+// load's window, with the busy and total time in all beside each load, and
+// each processor's clock from cpufreq, or from
 // /proc/cpuinfo where cpufreq is absent. A machine whose processors need more
 // readings than one device holds gets one device per block of processors,
 // the totals on the first.
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -16,7 +19,21 @@ namespace senscope::linux_monitor {
 
 namespace {
 
-constexpr int kBlockProcessors = 128;  // a block's loads and clocks fit one device, with room to spare
+// Readings of all processors together (load, busy and total time), and of
+// each processor (the same, and its clock).
+constexpr int kTotalReadings = 3;
+constexpr int kProcessorReadings = 4;
+// A block of processors with the totals fits one device.
+constexpr int kBlockProcessors = (senscope::kReadingIndices - kTotalReadings) / kProcessorReadings;
+
+// /proc/stat counts in USER_HZ ticks: 100 a second unless the system says otherwise.
+double jiffiesPerSecond() {
+  static const double ticks = [] {
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return static_cast<double>(perSecond > 0 ? perSecond : 100);
+  }();
+  return ticks;
+}
 
 std::string cpufreqFile(int processor) {
   return "sys/devices/system/cpu/cpu" + std::to_string(processor) + "/cpufreq/scaling_cur_freq";
@@ -32,11 +49,12 @@ class ProcessorDevice : public Device {
  public:
   ProcessorDevice(std::string name, const ScanContext& scan, bool withTotal, std::vector<ProcessorPlan> plans)
       : Device(std::move(name)), sources_(scan.sources), slowFiles_(scan.slowFiles) {
-    if (withTotal) total_ = LoadReading(add(kLoad, "Total Load", "%"), scan.windows, "cpu load");
+    if (withTotal) total_ = loadWithTimes(scan.windows, "", "Total Load", "cpu load");
     for (const ProcessorPlan& plan : plans) {
-      const std::string core = "Core " + std::to_string(plan.number);
-      processors_.push_back({plan, LoadReading(add(kLoad, core + " Load", "%"), scan.windows,
-                                               "cpu" + std::to_string(plan.number) + " load"),
+      const std::string core = "Core " + std::to_string(plan.number) + " ";
+      processors_.push_back({plan,
+                             loadWithTimes(scan.windows, core, core + "Load",
+                                           "cpu" + std::to_string(plan.number) + " load"),
                              std::nullopt, 0, nullptr});
     }
     for (Processor& p : processors_) {
@@ -58,6 +76,8 @@ class ProcessorDevice : public Device {
   }
 
  protected:
+  void feed(Values& values) override { applyStat(values); }
+
   void sample(Values& values) override {
     applyStat(values);
     std::shared_ptr<const SourceSample<CpuInfo>> info;
@@ -86,6 +106,14 @@ class ProcessorDevice : public Device {
     std::size_t row = 0;  // where /proc/stat listed the processor last
     std::shared_ptr<FileSlot> cpufreq;
   };
+
+  // A load with its busy and total time, labelled from `prefix` ("", "Core 3 ").
+  LoadReading loadWithTimes(WindowClaims& windows, const std::string& prefix, const std::string& loadLabel,
+                            const std::string& key) {
+    LoadReading load(add(kLoad, loadLabel, "%"), windows, key);
+    return load.withTimes(add(kOther, prefix + "Busy Time", "s"), add(kOther, prefix + "Total Time", "s"),
+                          jiffiesPerSecond());
+  }
 
   void applyStat(Values& values) {
     const std::shared_ptr<const SourceSample<ProcStat>> stat = sources_->stat.get();
@@ -121,13 +149,13 @@ void addProcessor(const ScanContext& scan, Registry& registry) {
   }
 
   std::vector<ProcessorPlan> plans;
-  std::size_t readings = stat.all ? 1 : 0;
+  std::size_t readings = stat.all ? kTotalReadings : 0;
   int fromCpufreq = 0, fromCpuinfo = 0;
   for (const auto& [number, times] : stat.processors) {
     const bool cpufreq = scan.root.exists(cpufreqFile(number));
     const bool clock = cpufreq || info.mhz.count(number);
     plans.push_back({number, cpufreq, clock});
-    readings += clock ? 2 : 1;
+    readings += clock ? kProcessorReadings : kProcessorReadings - 1;
     fromCpufreq += cpufreq;
     fromCpuinfo += clock && !cpufreq;
   }
@@ -138,7 +166,7 @@ void addProcessor(const ScanContext& scan, Registry& registry) {
 
   const std::size_t block = readings <= static_cast<std::size_t>(senscope::kReadingIndices)
                                 ? std::max<std::size_t>(plans.size(), 1)
-                                : kBlockProcessors;
+                                : static_cast<std::size_t>(kBlockProcessors);
   for (std::size_t first = 0; first == 0 || first < plans.size(); first += block) {
     const std::size_t end = std::min(plans.size(), first + block);
     std::vector<ProcessorPlan> part(plans.begin() + static_cast<std::ptrdiff_t>(first),

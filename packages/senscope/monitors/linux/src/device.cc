@@ -35,4 +35,11 @@ void Device::refresh() {
   publishAll(sampled_);
 }
 
+void Device::feedWindows() {
+  std::lock_guard<std::mutex> alone(refreshing_);
+  // The refresh's buffer: it holds nothing a later refresh needs.
+  sampled_.assign(readingCount(), std::nullopt);
+  feed(sampled_);
+}
+
 }  // namespace senscope::linux_monitor

@@ -24,6 +24,10 @@ class Device : public monitor_common::Device {
   // Reads the device's sources once and publishes what they gave: a reading
   // its sources gave no value has none until a refresh gives it one.
   void refresh();
+  // Adds the device's counters to their windows without publishing a value:
+  // the rescan thread's samples, which keep every window's history dense
+  // whoever refreshes and however rarely.
+  void feedWindows();
 
   // False when no device ever made in this process has a reading of this
   // kind at this index or past it: most of a pass's reading calls, answered
@@ -47,6 +51,9 @@ class Device : public monitor_common::Device {
   // Refreshes of one device never run at the same time, so an implementation
   // may keep state from one sample to the next.
   virtual void sample(Values& values) = 0;
+  // Adds the counters of the sources to the windows (values as for sample,
+  // and thrown away); devices without windows do nothing.
+  virtual void feed(Values& /*values*/) {}
 
  private:
   // By kind: one past the highest index of a reading of that kind, over

@@ -1,6 +1,7 @@
 // Whole disks (the entries of /sys/block, less loop, RAM and zram disks)
-// with their read and write rates in MB/s and busy time in percent, from
-// /proc/diskstats, each over its window.
+// with their read and write rates in MB/s and busy time in percent, each
+// over its window, and the bytes read and written in all, from
+// /proc/diskstats.
 #include <memory>
 
 #include "disk_names.h"
@@ -28,6 +29,8 @@ class DiskDevice : public Device {
     const std::string key = "disk " + disk;
     read_ = RateReading(add(kOther, "Read Rate", "MB/s"), scan.windows, key + " read", kSectorBytes / kMegabyte);
     write_ = RateReading(add(kOther, "Write Rate", "MB/s"), scan.windows, key + " write", kSectorBytes / kMegabyte);
+    read_.withTotal(add(kOther, "Bytes Read", "B"), kSectorBytes);
+    write_.withTotal(add(kOther, "Bytes Written", "B"), kSectorBytes);
     // Milliseconds busy per second, as a percentage; merged requests can push it past 100.
     busy_ = RateReading(add(kLoad, "Busy", "%"), scan.windows, key + " busy", 0.1, 100.0);
     Values ignored(readingCount());
@@ -44,6 +47,7 @@ class DiskDevice : public Device {
     write_.update(stats->time, counters->sectorsWritten, values);
     busy_.update(stats->time, counters->busyMillis, values);
   }
+  void feed(Values& values) override { sample(values); }
 
  private:
   std::shared_ptr<PassSources> sources_;

@@ -3,7 +3,8 @@
 // entry works on the device list in use. No exception leaves an entry, and
 // every entry is harmless on a closed library.
 //
-// A status pass begins with GetDeviceCount: the thread that calls it keeps
+// A status pass begins with GetDeviceCount (a quarter second after the
+// histories of loads and rates began, at the earliest): the thread that calls it keeps
 // the list it counted, and its refreshes, names and readings answer from that
 // list until its next count, so one pass sees one count and one set of names
 // while rescans replace the list in use. Names and readings of that list are
@@ -11,6 +12,7 @@
 // calls for an index past every device's readings of that kind at once.
 // Every open and close drops the lists of all threads, so no pool thread
 // keeps a closed root's devices, and with them its descriptor.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "clock.h"
 #include "monitor_common/utf8_text.h"
@@ -121,6 +124,16 @@ MONITOR_ENTRY void ordinal_945(char* area, std::int32_t* size) {
 
 MONITOR_ENTRY std::int32_t ordinal_397() {
   try {
+    // A pass right after the histories of loads and rates began waits until
+    // they span the shortest window, outside the lock: a close goes ahead.
+    double firstPassAt = 0;
+    {
+      std::shared_lock<std::shared_mutex> inside(stateLock);
+      if (state) firstPassAt = state->firstPassAt();
+    }
+    if (const double wait = firstPassAt - monotonicSeconds(); wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
     std::shared_lock<std::shared_mutex> inside(stateLock);
     if (!state) return 0;
     beginPass(monotonicSeconds());

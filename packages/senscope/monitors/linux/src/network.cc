@@ -1,5 +1,6 @@
 // Network interfaces from /proc/net/dev, loopback left out, with their
-// receive and send rates in MB/s, each over its window.
+// receive and send rates in MB/s, each over its window, and the bytes
+// received and sent in all.
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class InterfaceDevice : public Device {
     const std::string key = "net " + name;
     received_ = RateReading(add(kOther, "Receive Rate", "MB/s"), scan.windows, key + " received", 1 / kMegabyte);
     sent_ = RateReading(add(kOther, "Send Rate", "MB/s"), scan.windows, key + " sent", 1 / kMegabyte);
+    received_.withTotal(add(kOther, "Bytes Received", "B"), 1);
+    sent_.withTotal(add(kOther, "Bytes Sent", "B"), 1);
     Values ignored(readingCount());
     sample(ignored);
   }
@@ -41,6 +44,7 @@ class InterfaceDevice : public Device {
     received_.update(netDev->time, counters->bytesReceived, values);
     sent_.update(netDev->time, counters->bytesSent, values);
   }
+  void feed(Values& values) override { sample(values); }
 
  private:
   std::shared_ptr<PassSources> sources_;

@@ -12,19 +12,29 @@ namespace senscope::linux_monitor {
 
 OpenMonitor::OpenMonitor(RootFolder root)
     : root_(std::move(root)),
-      sources_(std::make_shared<PassSources>(root_)),
       slowFiles_(std::make_shared<SlowFiles>(root_)),
+      sources_(std::make_shared<PassSources>(slowFiles_)),
       texts_(slowFiles_) {
-  WindowStore::process().useRoot(root_.folder());
-  census_ = deviceCensus(root_);
-  scan();
+  WindowStore& windows = WindowStore::process();
+  const bool historyBegins = windows.open(root_.folder(), monotonicSeconds());
+  {
+    // The census and the scan share one read of each source.
+    const ScanPass onePass;
+    census_ = deviceCensus(root_, *sources_);
+    scan();
+  }
+  if (historyBegins) windows.historyBegan(monotonicSeconds());
+  historySince_ = windows.historySince();
   rescanner_ = std::thread([this] {
     ::pthread_setname_np(::pthread_self(), "senscope-rescan");
     rescanUntilClosed();
   });
 }
 
-OpenMonitor::~OpenMonitor() { stopThreads(); }
+OpenMonitor::~OpenMonitor() {
+  stopThreads();
+  WindowStore::process().closed(monotonicSeconds());
+}
 
 void OpenMonitor::stopThreads() {
   {
@@ -60,6 +70,11 @@ void OpenMonitor::scan() {
   WindowStore::process().keepOnly(claims.keys());
 }
 
+void OpenMonitor::feedWindows() {
+  const std::shared_ptr<const Registry> list = devices();
+  for (int i = 0; list && i < list->count(); ++i) list->device(i)->feedWindows();
+}
+
 void OpenMonitor::rescanUntilClosed() {
   std::unique_lock<std::mutex> stop(stopLock_);
   double lastCensus = monotonicSeconds();
@@ -71,7 +86,10 @@ void OpenMonitor::rescanUntilClosed() {
     lastCensus = monotonicSeconds();
     stop.unlock();
     try {
-      std::string census = deviceCensus(root_);
+      const ScanPass onePass;
+      DeviceCensus census = deviceCensus(root_, *sources_, &census_);
+      census.keepUnanswered(census_);
+      feedWindows();
       if (census != census_ || texts_.lateAnswer()) {
         census_ = std::move(census);
         scan();

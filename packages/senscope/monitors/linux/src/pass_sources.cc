@@ -1,5 +1,6 @@
 #include "pass_sources.h"
 
+#include <atomic>
 #include <vector>
 
 #include "per_thread.h"
@@ -10,6 +11,7 @@ namespace {
 
 struct ThisThreadsPass {
   std::optional<double> start;
+  bool scan = false;
   std::vector<std::pair<std::uint64_t, std::shared_ptr<const void>>> samples;  // a handful: searched in order
 };
 // Never destroyed: a thread may refresh after the library's statics are gone.
@@ -17,11 +19,13 @@ PerThread<ThisThreadsPass>& thisThreadsPasses = *new PerThread<ThisThreadsPass>(
 
 std::atomic<std::uint64_t> lastSourceId{0};
 
+
 }  // namespace
 
 void beginPass(double start) {
   ThisThreadsPass& pass = thisThreadsPasses.get();
   pass.start = start;
+  pass.scan = false;
   pass.samples.clear();
 }
 
@@ -30,16 +34,25 @@ std::optional<double> passStart() {
   return pass ? pass->start : std::nullopt;
 }
 
+bool inScanPass() {
+  const ThisThreadsPass* pass = thisThreadsPasses.find();
+  return pass && pass->scan;
+}
+
 struct ScanPass::Saved {
   ThisThreadsPass pass;
 };
 
-ScanPass::ScanPass() : saved_(std::make_unique<Saved>(Saved{std::move(thisThreadsPasses.get())})) {
+ScanPass::ScanPass() {
+  if (inScanPass()) return;
+  saved_ = std::make_unique<Saved>(Saved{std::move(thisThreadsPasses.get())});
   thisThreadsPasses.get() = {};
   beginPass(monotonicSeconds());
+  thisThreadsPasses.get().scan = true;
 }
 
 ScanPass::~ScanPass() {
+  if (!saved_) return;
   if (ThisThreadsPass* pass = thisThreadsPasses.find()) *pass = std::move(saved_->pass);
 }
 
@@ -62,11 +75,11 @@ std::uint64_t newSourceId() { return ++lastSourceId; }
 
 }  // namespace pass_cache
 
-PassSources::PassSources(const RootFolder& root)
-    : stat(root, "proc/stat", parseProcStat),
-      cpuInfo(root, "proc/cpuinfo", parseCpuInfo),
-      memInfo(root, "proc/meminfo", parseMemInfo),
-      diskStats(root, "proc/diskstats", parseDiskStats),
-      netDev(root, "proc/net/dev", parseNetDev) {}
+PassSources::PassSources(const std::shared_ptr<SlowFiles>& slowFiles)
+    : stat(slowFiles, "proc/stat", parseProcStat),
+      cpuInfo(slowFiles, "proc/cpuinfo", parseCpuInfo),
+      memInfo(slowFiles, "proc/meminfo", parseMemInfo),
+      diskStats(slowFiles, "proc/diskstats", parseDiskStats),
+      netDev(slowFiles, "proc/net/dev", parseNetDev) {}
 
 }  // namespace senscope::linux_monitor

@@ -3,11 +3,10 @@
 // read at most once per status pass however many devices take their share:
 // a refresh reuses the text read since its own pass began, by this or any
 // other pass, and reads it anew otherwise. A pass begins at GetDeviceCount;
-// a refresh outside any pass always reads.
-#include <atomic>
+// a refresh outside any pass always reads. How a source is read, so that
+// none can hold the library, is source_reads.h.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,16 +14,22 @@
 #include "clock.h"
 #include "proc_parsers.h"
 #include "root_folder.h"
+#include "slow_files.h"
+#include "source_reads.h"
 
 namespace senscope::linux_monitor {
 
 // The start of the pass running on this thread, set by GetDeviceCount.
 void beginPass(double start);
 std::optional<double> passStart();
+// True inside a ScanPass: sources are read off this thread.
+bool inScanPass();
 
-// A scan is a pass of its own: its devices share one read of each source
-// (so opening costs time linear in the devices, not their square), and the
-// thread's pass before it comes back when the scan ends.
+// A scan (and each round of the rescan thread) is a pass of its own: its
+// devices share one read of each source (so opening costs time linear in
+// the devices, not their square), made on the reader threads; the thread's
+// pass before it comes back when the scan ends. Inside a scan pass, another
+// one changes nothing.
 class ScanPass {
  public:
   ScanPass();
@@ -39,9 +44,8 @@ class ScanPass {
 
 // One parse of a source file and the time it was read.
 template <typename Parsed>
-struct SourceSample {
-  double time = 0;
-  std::optional<Parsed> parsed;  // nothing when the file could not be read
+struct SourceSample : SourceSampleBase {
+  std::optional<Parsed> parsed;  // nothing when the file could not be read, or did not answer in time
 };
 
 namespace pass_cache {
@@ -59,44 +63,23 @@ class PassSource {
   using Sample = SourceSample<Parsed>;
   using Parse = Parsed (*)(std::string_view);
 
-  PassSource(RootFolder root, std::string file, Parse parse)
-      : root_(std::move(root)), file_(std::move(file)), parse_(parse), id_(pass_cache::newSourceId()) {}
+  PassSource(std::shared_ptr<SlowFiles> slowFiles, std::string file, Parse parse)
+      : reads_(std::move(slowFiles), std::move(file), [parse](double time, const std::string* text) {
+          auto sample = std::make_shared<Sample>();
+          sample->time = time;
+          if (text) sample->parsed = parse(*text);
+          return std::shared_ptr<SourceSampleBase>(std::move(sample));
+        }) {}
 
-  std::shared_ptr<const Sample> get() {
-    const std::optional<double> start = passStart();
-    if (start) {
-      if (const auto* kept = pass_cache::find(id_)) return std::static_pointer_cast<const Sample>(*kept);
-    }
-    std::shared_ptr<const Sample> sample = take(start);
-    if (start) pass_cache::keep(id_, sample);
-    return sample;
-  }
+  std::shared_ptr<const Sample> get() { return std::static_pointer_cast<const Sample>(reads_.get()); }
 
  private:
-  std::shared_ptr<const Sample> take(const std::optional<double>& start) {
-    std::lock_guard<std::mutex> alone(lock_);
-    if (last_ && start && last_->time >= *start) return last_;
-    auto sample = std::make_shared<Sample>();
-    const double before = monotonicSeconds();
-    if (root_.readInto(file_, text_)) sample->parsed = parse_(text_);
-    // The middle of the read stands for the moment of the counters.
-    sample->time = (before + monotonicSeconds()) / 2;
-    last_ = sample;
-    return last_;
-  }
-
-  RootFolder root_;
-  std::string file_;
-  Parse parse_;
-  const std::uint64_t id_;  // never reused, unlike an address
-  std::mutex lock_;
-  std::string text_;  // the read buffer, kept for its capacity
-  std::shared_ptr<const Sample> last_;
+  SourceReads reads_;
 };
 
 // The shared sources of one open library.
 struct PassSources {
-  explicit PassSources(const RootFolder& root);
+  explicit PassSources(const std::shared_ptr<SlowFiles>& slowFiles);
   PassSource<ProcStat> stat;
   PassSource<CpuInfo> cpuInfo;
   PassSource<MemInfo> memInfo;

@@ -182,11 +182,11 @@ DiskStats parseDiskStats(std::string_view text) {
     LineWords words(line);
     // major minor name, then reads, merged, sectors read, ms reading, writes,
     // merged, sectors written, ms writing, in flight, ms busy, ...
-    words.next();
+    if (words.next().empty()) return;  // an empty line
     words.next();
     const std::string_view name = words.next();
     std::array<std::uint64_t, 10> fields{};
-    if (!words.numbers(fields)) return;
+    if (!words.numbers(fields)) return disks.skip();
     disks.add(name, DiskCounters{fields[2], fields[6], fields[9]});
   });
   return disks;
@@ -196,11 +196,16 @@ NetDev parseNetDev(std::string_view text) {
   NetDev interfaces;
   eachLine(text, [&](std::string_view line) {
     const auto field = keyValue(line, ':');
-    if (!field || field->first.empty() || field->first.find('|') != std::string_view::npos) return;
+    // The two header lines hold '|'.
+    if (line.find('|') != std::string_view::npos) return;
+    if (!field || field->first.empty()) {
+      if (!trim(line).empty()) interfaces.skip();
+      return;
+    }
     // Received: bytes packets errs drop fifo frame compressed multicast; then sent, bytes first.
     LineWords words(field->second);
     std::array<std::uint64_t, 9> fields{};
-    if (!words.numbers(fields)) return;
+    if (!words.numbers(fields)) return interfaces.skip();
     interfaces.add(field->first, InterfaceCounters{fields[0], fields[8]});
   });
   return interfaces;

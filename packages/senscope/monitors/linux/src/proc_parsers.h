@@ -29,6 +29,10 @@ class NamedRows {
   };
 
   void add(std::string_view name, const Counters& counters) { rows_.push_back({std::string(name), counters}); }
+  // A line that is no row of counters (a header, garbage).
+  void skip() { ++skipped_; }
+  // No row, and lines that were not rows: a file that says nothing of what is there.
+  bool unreadable() const { return rows_.empty() && skipped_ > 0; }
   const std::vector<Row>& rows() const { return rows_; }
   std::size_t size() const { return rows_.size(); }
 
@@ -55,6 +59,7 @@ class NamedRows {
     std::unordered_map<std::string, std::size_t> at;
   };
   std::vector<Row> rows_;
+  std::size_t skipped_ = 0;
   std::unique_ptr<Index> index_ = std::make_unique<Index>();
 };
 

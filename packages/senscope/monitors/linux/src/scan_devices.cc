@@ -35,35 +35,77 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
   return registry;
 }
 
-std::string deviceCensus(const RootFolder& root) {
+namespace {
+
+bool readable(const ProcStat& stat) { return stat.all || !stat.processors.empty(); }
+bool readable(const MemInfo& info) { return info.memTotal.has_value(); }
+bool readable(const CpuInfo& info) { return info.processors > 0 || !info.model.empty(); }
+template <typename Counters>
+bool readable(const NamedRows<Counters>& rows) {
+  return !rows.unreadable();
+}
+
+// The names of a source's rows, or nothing when it has not answered or
+// its text lists nothing it could read (garbage, a file being rewritten):
+// neither says which devices are there.
+template <typename Sample, typename Names>
+std::optional<std::string> sourceCensus(const Sample& sample, Names&& names) {
+  if (!sample->answered || (sample->parsed && !readable(*sample->parsed))) return std::nullopt;
   std::string census;
-  for (const char* folder :
-       {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block", "sys/class/powercap"}) {
-    for (const std::string& name : root.list(folder)) census += name + '/';
-    census += '\n';
+  if (sample->parsed) names(*sample->parsed, census);
+  return census;
+}
+
+}  // namespace
+
+void DeviceCensus::keepUnanswered(const DeviceCensus& before) {
+  for (auto part : {&DeviceCensus::processors, &DeviceCensus::disks, &DeviceCensus::interfaces,
+                    &DeviceCensus::memory, &DeviceCensus::cpuInfo}) {
+    if (!(this->*part)) this->*part = before.*part;
+  }
+}
+
+DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources, const DeviceCensus* before) {
+  DeviceCensus census;
+  std::string& folders = census.folders;
+  for (const char* folder : {"sys/class/hwmon", "sys/class/thermal", "sys/class/power_supply", "sys/block",
+                             "sys/class/powercap"}) {
+    for (const std::string& name : root.list(folder)) folders += name + '/';
+    folders += '\n';
   }
   // The channel files of each chip: a channel that comes or goes on a chip
   // that stays (a sensor plugged in) changes the census too.
   for (const std::string& chip : root.list("sys/class/hwmon")) {
     for (const std::string& file : chipFiles(root, "sys/class/hwmon/" + chip).files) {
-      if (parseChannelFile(file)) census += file + '/';
+      if (parseChannelFile(file)) folders += file + '/';
     }
-    census += '\n';
+    folders += '\n';
   }
-  if (std::optional<std::string> text = root.read("proc/stat")) {
-    for (const auto& [number, times] : parseProcStat(*text).processors) census += std::to_string(number) + ' ';
+  census.processors = sourceCensus(sources.stat.get(), [](const ProcStat& stat, std::string& names) {
+    for (const auto& [number, times] : stat.processors) names += std::to_string(number) + ' ';
+  });
+  census.disks = sourceCensus(sources.diskStats.get(), [](const DiskStats& disks, std::string& names) {
+    for (const auto& [name, counters] : disks.rows()) names += name + '/';
+  });
+  census.interfaces = sourceCensus(sources.netDev.get(), [](const NetDev& interfaces, std::string& names) {
+    for (const auto& [name, counters] : interfaces.rows()) names += name + '/';
+  });
+  if (before && before->memory) {
+    census.memory = before->memory;
+  } else {
+    census.memory = sourceCensus(sources.memInfo.get(), [](const MemInfo& info, std::string& facts) {
+      facts = info.swapTotal.value_or(0) > 0 ? "memory and swap" : "memory";
+    });
   }
-  census += '\n';
-  if (std::optional<std::string> text = root.read("proc/diskstats")) {
-    const DiskStats disks = parseDiskStats(*text);
-    for (const auto& [name, counters] : disks.rows()) census += name + '/';
+  if (before && before->cpuInfo) {
+    census.cpuInfo = before->cpuInfo;
+  } else {
+    census.cpuInfo = sourceCensus(sources.cpuInfo.get(), [](const CpuInfo& info, std::string& facts) {
+      facts = info.model + '\n';
+      for (const auto& [processor, mhz] : info.mhz) facts += std::to_string(processor) + ' ';
+    });
   }
-  census += '\n';
-  if (std::optional<std::string> text = root.read("proc/net/dev")) {
-    const NetDev interfaces = parseNetDev(*text);
-    for (const auto& [name, counters] : interfaces.rows()) census += name + '/';
-  }
-  census += '\n' + filesystemsCensus(root);
+  folders += '\n' + filesystemsCensus(root);
   return census;
 }
 

@@ -62,14 +62,19 @@ struct SlowFiles::Readers {
       if (self->stopping) break;
       Job job = std::move(self->queue.front());
       self->queue.pop_front();
-      const auto began = self->readsUnderWay.insert(monotonicSeconds());
+      const double start = monotonicSeconds();
+      const auto began = self->readsUnderWay.insert(start);
       const RootFolder root = *self->root;
       guard.unlock();
       std::optional<std::string> text = job.slot->readUnder(root);
+      const double end = monotonicSeconds();
       {
         std::lock_guard<std::mutex> store(job.slot->lock);
         job.slot->latest = std::move(text);
+        job.slot->latestTime = (start + end) / 2;
+        ++job.slot->answers;
         job.slot->queued = false;
+        if (job.slot->recovers && end - start <= kBudgetSeconds) job.slot->slow = false;
       }
       guard.lock();
       self->readsUnderWay.erase(began);
@@ -142,23 +147,38 @@ std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& key, FileSlot::Read
 }
 
 void SlowFiles::post(std::vector<Job> jobs) {
-  std::lock_guard<std::mutex> guard(readers_->lock);
-  if (readers_->stopping) return;
-  for (Job& job : jobs) readers_->queue.push_back(std::move(job));
-  Readers::startNeeded(readers_);
-  readers_->work.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(readers_->lock);
+    if (!readers_->stopping) {
+      for (Job& job : jobs) readers_->queue.push_back(std::move(job));
+      Readers::startNeeded(readers_);
+      readers_->work.notify_all();
+      return;
+    }
+  }
+  // Closed: no read will be made, and a later open may ask again.
+  for (const Job& job : jobs) {
+    std::lock_guard<std::mutex> guard(job.slot->lock);
+    job.slot->queued = false;
+  }
+}
+
+void SlowFiles::ask(const std::shared_ptr<FileSlot>& slot) {
+  {
+    std::lock_guard<std::mutex> guard(slot->lock);
+    if (slot->queued) return;
+    slot->queued = true;
+  }
+  post({{slot, nullptr}});
 }
 
 std::optional<std::string> SlowFiles::readInPass(const std::shared_ptr<FileSlot>& slot) {
   {
     std::unique_lock<std::mutex> guard(slot->lock);
     if (slot->slow) {
-      if (!slot->queued) {
-        slot->queued = true;
-        guard.unlock();
-        post({{slot, nullptr}});
-        guard.lock();
-      }
+      guard.unlock();
+      ask(slot);
+      guard.lock();
       return slot->latest;
     }
   }

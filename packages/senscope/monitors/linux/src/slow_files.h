@@ -9,6 +9,7 @@
 // one that answered, so a file that hangs from the start never holds a pass
 // either. The threads end when the open library closes, or, for one inside a
 // read, as soon as that read returns.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ struct FileSlot {
   bool slow = false;
   bool queued = false;                 // a reader thread has it to read
   std::optional<std::string> latest;  // the text of the last read off the pass
+  double latestTime = 0;               // the middle of that read, on the monotonic clock
+  std::uint64_t answers = 0;           // reads off the pass that answered
+  // A read off the pass within the budget makes the file fast again (procfs
+  // sources, which are slow only while something holds them up); sensor
+  // files stay slow once they were.
+  bool recovers = false;
 };
 
 class SlowFiles {
@@ -51,6 +58,7 @@ class SlowFiles {
   SlowFiles(const SlowFiles&) = delete;
   SlowFiles& operator=(const SlowFiles&) = delete;
 
+  const RootFolder& root() const { return root_; }
   // The slot of a file, the same one for as long as anything holds it (a
   // device, a read under way), across closes and opens of the library: a
   // reopen keeps the last text of a slow file, and does not ask again for a
@@ -68,6 +76,9 @@ class SlowFiles {
   // whose read is under way already is neither asked again nor waited for.
   // Each slot's `latest` then holds the text of its last read that answered.
   void probe(const std::vector<std::shared_ptr<FileSlot>>& slots);
+  // Asks for a read of the slot on the reader threads, unless one is under
+  // way, and returns at once.
+  void ask(const std::shared_ptr<FileSlot>& slot);
   // Ends the reader threads (at close); reads asked for later are not made.
   void stop();
 

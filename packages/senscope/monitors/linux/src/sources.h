@@ -3,6 +3,8 @@
 // open, and whenever the census of devices changes), adds them to the
 // scan's registry, and notes what it found and did not find.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "counter_window.h"
 #include "pass_sources.h"
@@ -43,6 +45,25 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan);
 // The names of what the scans look for (class folder entries, and the
 // processors, disks and interfaces that procfs lists): when it changes, a
 // device came or went.
-std::string deviceCensus(const RootFolder& root);
+struct DeviceCensus {
+  std::string folders;  // class folder entries, and each chip's channel files
+  // What /proc/stat, /proc/diskstats and /proc/net/dev list; nothing for a
+  // source that has not answered in time, which keeps what the census before
+  // had (so a source that hangs does not drop its devices).
+  std::optional<std::string> processors, disks, interfaces;
+  // What a scan takes from /proc/meminfo and /proc/cpuinfo (memory, swap,
+  // the CPU's model and clocks), read only until each has answered: a
+  // source that hung at open is found once it answers.
+  std::optional<std::string> memory, cpuInfo;
+
+  void keepUnanswered(const DeviceCensus& before);
+  bool operator==(const DeviceCensus& other) const {
+    return folders == other.folders && processors == other.processors && disks == other.disks &&
+           interfaces == other.interfaces && memory == other.memory && cpuInfo == other.cpuInfo;
+  }
+  bool operator!=(const DeviceCensus& other) const { return !(*this == other); }
+};
+// `before`: the census before, whose answered facts are kept.
+DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources, const DeviceCensus* before = nullptr);
 
 }  // namespace senscope::linux_monitor

@@ -218,8 +218,8 @@ TEST(Entries, OnePassSeesOneCountAndOneSetOfNamesWhileARescanReplacesTheList) {
 // from a list of an open that another thread has closed since.
 TEST(Entries, ReadingsOfAPassComeFromItsListUntilTheLibraryCloses) {
   ManyDevicesTree tree(1);
-  std::string stat = "cpu  300 0 300 2400 0 0 0 0 0 0\n";
-  for (int cpu = 0; cpu < 300; ++cpu) stat += "cpu" + std::to_string(cpu) + " 1 0 1 8 0 0 0 0 0 0\n";
+  std::string stat = "cpu  100 0 100 800 0 0 0 0 0 0\n";
+  for (int cpu = 0; cpu < 100; ++cpu) stat += "cpu" + std::to_string(cpu) + " 1 0 1 8 0 0 0 0 0 0\n";
   tree.write("proc/stat", stat);
   ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
   ASSERT_EQ(ordinal_564(0), 0);
@@ -227,8 +227,9 @@ TEST(Entries, ReadingsOfAPassComeFromItsListUntilTheLibraryCloses) {
   ASSERT_EQ(names.size(), 3u);  // the CPU, the disk, the interface
   constexpr std::int32_t kLoad = 7;
   senscope::ReadingRecord record{};
-  ASSERT_EQ(ordinal_871(kLoad, 0, 300, &record), 1);  // Total Load, then Core 0 to Core 299 Load
-  EXPECT_STREQ(record.label, "Core 299 Load");
+  // Total Load, Busy Time, Total Time, then each core's load and times.
+  ASSERT_EQ(ordinal_871(kLoad, 0, 300, &record), 1);
+  EXPECT_STREQ(record.label, "Core 99 Load");
   EXPECT_EQ(record.value, 20.0);
   EXPECT_EQ(ordinal_871(kLoad, 0, 301, &record), 0);
   EXPECT_EQ(ordinal_871(kLoad - 1, 0, 300, &record), 0);
@@ -301,6 +302,9 @@ TEST(Entries, ReadingsWithoutTheLockRaceOpensAndClosesSafely) {
   ManyDevicesTree tree(2);
   ASSERT_EQ(setenv("SENSCOPE_ROOT", tree.root().c_str(), 1), 0);
   ASSERT_EQ(ordinal_564(0), 0);
+  // The first pass waits for the shortest window; the reopens below go on
+  // from its histories and do not.
+  ASSERT_GT(ordinal_397(), 0);
   std::atomic<bool> done{false};
   std::atomic<int> answered{0};
   std::vector<std::thread> readers;

@@ -204,6 +204,37 @@ TEST(CounterWindow, ACounterThatStepsBackStartsAgainWithNoRate) {
   EXPECT_EQ(CounterWindow::ratePerSecond(window.add({3.5, 600, 0}), 1.0), 1000.0);
 }
 
+// The totals start from the kernel's counter and only grow: a step back
+// (reset, wrap, either counter) adds nothing and the total goes on from there;
+// a sample older than the newest adds nothing; past 2^64 the total stays at
+// its top rather than wrap.
+TEST(CounterWindow, TotalsStartFromTheCounterAndNeverStepBack) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  struct Step {
+    double time;
+    std::uint64_t count, base;
+    std::uint64_t totalCount, totalBase;
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{1.0, 5000, 100, 5000, 100}, {2.0, 9000, 300, 9000, 300},
+       {3.0, 100, 400, 9000, 300},     // the count reset: nothing added, not even the base's 100
+       {3.5, 600, 450, 9500, 350},     // then its changes from the reset on
+       {3.2, 99999, 99999, 9500, 350},  // an older read
+       {4.0, 600, 10, 9500, 350},      // the base wrapped
+       {4.5, 700, 20, 9600, 360}},
+      {{1.0, 4294967000u, 0, 4294967000u, 0}, {2.0, 200, 0, 4294967000u, 0}, {3.0, 500, 0, 4294967300u, 0}},
+      {{1.0, kTop - 10, 0, kTop - 10, 0}, {2.0, kTop, 0, kTop, 0}, {3.0, 5, 0, kTop, 0}, {4.0, 100, 0, kTop, 0}},
+  };
+  for (const std::vector<Step>& steps : cases) {
+    CounterWindow window;
+    for (const Step& step : steps) {
+      const CounterWindow::Change change = window.add({step.time, step.count, step.base});
+      EXPECT_EQ(change.totalCount, step.totalCount) << "count " << step.count << " at " << step.time;
+      EXPECT_EQ(change.totalBase, step.totalBase) << "base " << step.base << " at " << step.time;
+    }
+  }
+}
+
 TEST(CounterWindow, LoadsOverTheWindowOrSinceBootWhenNoBaseMoved) {
   CounterWindow window;
   const auto load = [&](double time, std::uint64_t busy, std::uint64_t total) {
