@@ -24,7 +24,7 @@
 
 #include "clock.h"
 #include "monitor_common/utf8_text.h"
-#include "open_monitor.h"
+#include "open_state.h"
 #include "pass_lists.h"
 #include "pass_sources.h"
 #include "reading_record.h"
@@ -42,7 +42,7 @@ using senscope::monitor_common::copyText;
 // state is never destroyed at process exit: pool threads may still be inside
 // an entry then, and the rescan thread inside a scan.
 std::shared_mutex stateLock;
-std::unique_ptr<OpenMonitor>& state = *new std::unique_ptr<OpenMonitor>();
+std::unique_ptr<OpenState>& state = *new std::unique_ptr<OpenState>();
 // At process exit the library's own threads stop, so that none opens a
 // file while the host closes its own descriptors; the state itself stays.
 struct StopThreadsAtExit {
@@ -98,7 +98,7 @@ MONITOR_ENTRY std::int32_t ordinal_564(std::uint32_t /*flags*/) {
     std::unique_lock<std::shared_mutex> alone(stateLock);
     closeState();
     if (!root.isFolder()) return 1;
-    state = std::make_unique<OpenMonitor>(std::move(root));
+    state = std::make_unique<OpenState>(std::move(root));
     return 0;
   } catch (...) {
     return 2;

@@ -1,4 +1,4 @@
-#include "open_monitor.h"
+#include "open_state.h"
 
 #include <pthread.h>
 
@@ -10,7 +10,7 @@
 
 namespace senscope::linux_monitor {
 
-OpenMonitor::OpenMonitor(RootFolder root)
+OpenState::OpenState(RootFolder root)
     : root_(std::move(root)),
       slowFiles_(std::make_shared<SlowFiles>(root_)),
       sources_(std::make_shared<PassSources>(slowFiles_)),
@@ -31,12 +31,12 @@ OpenMonitor::OpenMonitor(RootFolder root)
   });
 }
 
-OpenMonitor::~OpenMonitor() {
+OpenState::~OpenState() {
   stopThreads();
   WindowStore::process().closed(monotonicSeconds());
 }
 
-void OpenMonitor::stopThreads() {
+void OpenState::stopThreads() {
   {
     std::lock_guard<std::mutex> stop(stopLock_);
     stopping_ = true;
@@ -46,12 +46,12 @@ void OpenMonitor::stopThreads() {
   slowFiles_->stop();
 }
 
-std::shared_ptr<const Registry> OpenMonitor::devices() const {
+std::shared_ptr<const Registry> OpenState::devices() const {
   std::lock_guard<std::mutex> read(devicesLock_);
   return devices_;
 }
 
-void OpenMonitor::scan() {
+void OpenState::scan() {
   WindowClaims claims;
   std::vector<std::shared_ptr<FileSlot>> freshSlots;
   ScanTexts texts(slowFiles_);
@@ -70,12 +70,12 @@ void OpenMonitor::scan() {
   WindowStore::process().keepOnly(claims.keys());
 }
 
-void OpenMonitor::feedWindows() {
+void OpenState::feedWindows() {
   const std::shared_ptr<const Registry> list = devices();
   for (int i = 0; list && i < list->count(); ++i) list->device(i)->feedWindows();
 }
 
-void OpenMonitor::rescanUntilClosed() {
+void OpenState::rescanUntilClosed() {
   std::unique_lock<std::mutex> stop(stopLock_);
   double lastCensus = monotonicSeconds();
   while (!stopSignal_.wait_for(stop, std::chrono::duration<double>(kWakeSeconds), [this] { return stopping_; })) {

@@ -1,6 +1,6 @@
 #pragma once
-// What OpenMonitor opened: the root, the shared sources, the device list in
-// use, and the library's own thread that rescans the devices when the census
+// What the library's OpenMonitor entry opened: the root, the shared
+// sources, the device list in use, and the library's own thread that rescans the devices when the census
 // of what the machine has changes (checked every kRescanSeconds) or a name
 // file that had not answered in time has answered with a new text, and the
 // reader threads of slow files. Each round of the rescan thread also adds
@@ -23,7 +23,7 @@
 
 namespace senscope::linux_monitor {
 
-class OpenMonitor {
+class OpenState {
  public:
   static constexpr double kRescanSeconds = 0.25;
   // How often the rescan thread looks whether a refresh asked for a census.
@@ -34,10 +34,10 @@ class OpenMonitor {
   static constexpr double kFirstWindowSeconds = 0.25;
 
   // Scans once; the rescans follow on the library's thread.
-  explicit OpenMonitor(RootFolder root);
-  ~OpenMonitor();
-  OpenMonitor(const OpenMonitor&) = delete;
-  OpenMonitor& operator=(const OpenMonitor&) = delete;
+  explicit OpenState(RootFolder root);
+  ~OpenState();
+  OpenState(const OpenState&) = delete;
+  OpenState& operator=(const OpenState&) = delete;
 
   std::shared_ptr<const Registry> devices() const;
   // When a pass may begin: kFirstWindowSeconds after the histories of loads
