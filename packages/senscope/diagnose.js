@@ -49,18 +49,27 @@ function wholeFileFailure(file) {
   if (loaded === null) {
     return { cause: generic, remedy: 'if a deInit() of the instance came after the init(), call init() again' };
   }
-  // The host lists libraries in load order, and the process keeps the first
-  // it loaded (another file named later may stay mapped, refused).
-  if (loaded.length > 0 && sameFile(loaded[0], file)) {
+  // The process keeps the first library it loaded (another file named later
+  // may stay mapped, refused). A host that lists them by address cannot say
+  // which that is when there are several.
+  const { files, inLoadOrder } = loaded;
+  if (files.length > 1 && !inLoadOrder && files.some((candidate) => sameFile(candidate, file))) {
+    return {
+      cause: `loaded, beside other monitoring libraries (${files.join(', ')}): the process keeps the first it loaded, ` +
+        'which this host cannot tell; if it is this one, a deInit() came after the init() or its OpenMonitor reported failure',
+      remedy: 'name the file the process loaded first, or use this one in a new process',
+    };
+  }
+  if (files.length > 0 && sameFile(files[0], file)) {
     return {
       cause: 'loaded, but not open: a deInit() of the instance came after the init(), or the library\'s OpenMonitor reported failure',
       remedy: 'call init() again after a deInit(); if it still resolves false, the library refused to open with these flags on this machine',
     };
   }
-  if (loaded.length > 0) {
+  if (files.length > 0) {
     return {
-      cause: `the process has already loaded the monitoring library from ${loaded[0]}, and it keeps that one: a named file that is another one resolves false`,
-      remedy: `name ${loaded[0]}, or use ${file} in a new process`,
+      cause: `the process has already loaded the monitoring library from ${files[0]}, and it keeps that one: a named file that is another one resolves false`,
+      remedy: `name ${files[0]}, or use ${file} in a new process`,
     };
   }
   if (generic.includes('SENSCOPE_ROOT')) return { cause: generic, remedy: 'point SENSCOPE_ROOT at a folder, or leave it unset' };

@@ -1,4 +1,5 @@
-import type { Reading } from './index';
+// A value of the status document (as `Reading` of the package's main types).
+type Reading = number | 'Yes' | 'No' | null;
 
 /**
  * The unit of a reading, told by the last quantity word of its label, as

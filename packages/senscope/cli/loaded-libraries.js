@@ -9,18 +9,22 @@ const { fileProblem } = require('./diagnose');
 
 const onWindows = process.platform === 'win32';
 
-// Paths of the shared objects mapped into the process, or null when the
-// host cannot tell. The report lists them in load order; /proc/self/maps,
-// the fallback, by address.
+// { files, inLoadOrder } of the shared objects mapped into the process, or
+// null when the host cannot tell. The report lists them in load order;
+// /proc/self/maps, the fallback, by address.
 function sharedObjects() {
   try {
     const report = process.report && process.report.getReport();
-    if (report && Array.isArray(report.sharedObjects)) return report.sharedObjects;
+    // Bun's report lists none: a list with nothing in it says nothing.
+    if (report && Array.isArray(report.sharedObjects) && report.sharedObjects.length) {
+      return { files: report.sharedObjects, inLoadOrder: true };
+    }
   } catch { /* a host without a usable report */ }
   try {
     const maps = fs.readFileSync('/proc/self/maps', 'utf8');
-    return maps.split('\n').map((line) => line.split(/\s+/).slice(5).join(' '))
+    const files = maps.split('\n').map((line) => line.split(/\s+/).slice(5).join(' '))
       .filter((file) => file.startsWith('/') && !file.endsWith(' (deleted)'));
+    return { files, inLoadOrder: false };
   } catch {
     return null;
   }
@@ -48,13 +52,14 @@ function couldBeMonitor(file) {
   return !(systemRoot && comparable(file).startsWith(`${comparable(systemRoot)}${path.sep}`));
 }
 
-// The files of the monitoring libraries loaded now, in the order the host
-// lists them (its report: load order), or null when it cannot list them.
+// { files, inLoadOrder } of the monitoring libraries loaded now, in the
+// order the host lists them (its report: load order), or null when it cannot
+// list them.
 function loadedMonitorLibraries() {
   const objects = sharedObjects();
   if (objects === null) return null;
-  const unique = [...new Set(objects.filter((file) => path.isAbsolute(file)))];
-  return unique.filter((file) => couldBeMonitor(file) && fileProblem(file) === null);
+  const unique = [...new Set(objects.files.filter((file) => path.isAbsolute(file)))];
+  return { files: unique.filter((file) => couldBeMonitor(file) && fileProblem(file) === null), inLoadOrder: objects.inLoadOrder };
 }
 
 module.exports = { loadedMonitorLibraries, sameFile };

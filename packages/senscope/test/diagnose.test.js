@@ -11,6 +11,10 @@ const { variantDir, libraryFile } = require('./support/paths');
 const { scratchFolder } = require('./support/linux');
 
 const onWindows = process.platform === 'win32';
+// Whether this host lets a script list what the process has loaded (Deno
+// reads /proc/self/maps only with --allow-all); without it a whole file's
+// failures are not told apart.
+const canList = require('../cli/loaded-libraries').loadedMonitorLibraries() !== null;
 
 // Runs fn with the current directory changed to dir.
 function inDirectory(dir, fn) {
@@ -49,7 +53,7 @@ test('a file the app names: the cause for each kind of wrong file', () => {
     [text, onWindows ? 'open failed: not a DLL (not a PE file)' : 'open failed: not a shared object (not an ELF file)'],
     [dir, 'a folder, not a library file'],
     // Whole, but this process has not loaded it.
-    [path.join(variantDir('full'), 'lib', libraryFile), /^not loaded: /],
+    [path.join(variantDir('full'), 'lib', libraryFile), canList ? /^not loaded: / : /^open failed: /],
   ];
   for (const [file, cause] of cases) {
     const result = explainInitFailure(file);
@@ -98,7 +102,8 @@ test('a Windows library: its PE export table tells missing ordinals and the arch
 // What the process has loaded tells a whole file's failures apart: named
 // after a deInit, it is loaded but not open; another file, after the
 // process loaded its one library, is refused for that one, in a Worker too.
-test('a whole file: loaded but not open after a deInit, or another file than the one loaded', () => {
+test('a whole file: loaded but not open after a deInit, or another file than the one loaded',
+  { skip: !canList && 'this host does not let a script list what the process has loaded' }, () => {
   const file = path.join(variantDir('full'), 'lib', libraryFile);
   const copy = path.join(scratchFolder(), 'copied.lib');
   fs.copyFileSync(file, copy);
@@ -121,13 +126,23 @@ test('a whole file: loaded but not open after a deInit, or another file than the
       const worker = new Worker(inWorker, { eval: true, workerData: { copy,
         addon: require.resolve(${JSON.stringify(require.resolve('..'))}), diagnose: ${JSON.stringify(require.resolve('../diagnose'))} } });
       const fromWorker = await new Promise((resolve, reject) => { worker.on('message', resolve); worker.on('error', reject); });
-      console.log(JSON.stringify({ inited, ...fromWorker, afterDeInit: explainInitFailure(file) }));
+      const report = process.report && process.report.getReport();
+      const inLoadOrder = Boolean(report && Array.isArray(report.sharedObjects) && report.sharedObjects.length);
+      console.log(JSON.stringify({ inited, ...fromWorker, afterDeInit: explainInitFailure(file), inLoadOrder }));
     })();
   `;
   const child = spawnSync(process.execPath, ['-e', script, file, copy], { encoding: 'utf8', timeout: 60000 });
   assert.equal(child.status, 0, child.stderr);
-  const { inited, copyInited, afterDeInit, other } = JSON.parse(child.stdout);
+  const { inited, copyInited, afterDeInit, other, inLoadOrder } = JSON.parse(child.stdout);
   assert.deepEqual([inited, copyInited], [true, false]);
+  if (!inLoadOrder) {
+    // A host that lists what it mapped by address (Bun) cannot tell which of
+    // the two loaded files the process keeps, and says so.
+    for (const explained of [afterDeInit, other]) {
+      assert.match(explained.cause, /^loaded, beside other monitoring libraries \(.+\): the process keeps the first it loaded/);
+    }
+    return;
+  }
   assert.match(afterDeInit.cause, /^loaded, but not open: a deInit\(\) of the instance came after the init\(\)/);
   assert.match(afterDeInit.remedy, /^call init\(\) again/);
   assert.equal(fs.realpathSync(other.library), fs.realpathSync(copy));

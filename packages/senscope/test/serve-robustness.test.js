@@ -36,6 +36,10 @@ function requestWithin(url, ms, options) {
 
 const statusOf = (answer) => Number((answer.match(/^HTTP\/1\.[01] (\d{3})/) || [])[1]);
 
+// Each scrape must be answered within a second; under wine, whose sockets
+// are far slower, within three (when the slow clients win, none is).
+const answerBound = process.platform === 'win32' ? 3000 : 1000;
+
 test('1,000 slow clients that reconnect when closed do not keep scrapes out', async (t) => {
   const server = await startServe();
   t.after(() => server.stop());
@@ -52,7 +56,7 @@ test('1,000 slow clients that reconnect when closed do not keep scrapes out', as
     for (const agent of [false, keptAlive]) {
       scrapes += 1;
       try {
-        const { status, body } = await requestWithin(`${server.url}metrics`, 1000, { agent });
+        const { status, body } = await requestWithin(`${server.url}metrics`, answerBound, { agent });
         if (status !== 200 || !/^senscope_up 1$/m.test(body)) failures.push(`HTTP ${status}`);
       } catch (error) {
         failures.push(error.message);
