@@ -1,9 +1,12 @@
 'use strict';
-// The Prometheus text format (version 0.0.4) of one snapshot: a family per
-// quantity with the labels device and sensor, in base units (totals as
-// counters, the rest as gauges), and the exporter's own gauges. Built fresh for each scrape, so a sensor that
-// vanished from the latest pass is simply absent.
+// The Prometheus text format (version 0.0.4) of one snapshot, in base units
+// (totals as counters, the rest as gauges): the families per domain
+// (domains.js), a gauge per device seen since the start that is 0 once it is
+// missing, the generic families per quantity with the labels device and
+// sensor, and the exporter's own gauges. Built fresh for each pass, so a
+// sensor that vanished from the latest pass is simply absent.
 const { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue } = require('./page/quantities');
+const { domainFamilies } = require('./domains');
 
 const CONTENT_TYPE = 'text/plain; version=0.0.4; charset=utf-8';
 const FAMILY_ORDER = [...QUANTITIES, FLAG, GENERIC];
@@ -41,6 +44,23 @@ function readingFamilies(doc) {
     .map((quantity) => family(quantity.metric, quantity.help, samples.get(quantity), quantity.type));
 }
 
+function domainParts(doc) {
+  return [...domainFamilies(doc)].map(([metric, { help, type, samples }]) =>
+    family(metric, help, samples.map(([labels, value]) => sample(metric, labels, value)), type));
+}
+
+// 1 for each device of the pass, 0 for each seen in an earlier pass and
+// missing from this one.
+function deviceUp(doc, seen = []) {
+  const present = Object.keys(doc || {}).filter((name) => doc[name] && typeof doc[name] === 'object');
+  const here = new Set(present);
+  const gone = seen.filter((name) => !here.has(name));
+  if (!present.length && !gone.length) return '';
+  return family('senscope_device_up', 'Whether a device is in the last pass: 0 for one seen earlier and missing now.',
+    [...present.map((device) => sample('senscope_device_up', { device }, 1)),
+      ...gone.map((device) => sample('senscope_device_up', { device }, 0))]);
+}
+
 // All but the scrape's own duration is the same for every scrape of one
 // snapshot: made once per pass.
 const bodies = new WeakMap();
@@ -73,7 +93,7 @@ function snapshotParts(snapshot) {
     parts.push(family('senscope_pass_duration_seconds', 'How long the last status pass took.',
       [sample('senscope_pass_duration_seconds', {}, snapshot.passSeconds)]));
   }
-  if (snapshot.up) parts.push(...readingFamilies(snapshot.doc));
+  if (snapshot.up) parts.push(deviceUp(snapshot.doc, snapshot.seen), ...domainParts(snapshot.doc), ...readingFamilies(snapshot.doc));
   return parts;
 }
 
