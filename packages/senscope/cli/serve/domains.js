@@ -22,7 +22,10 @@ const SUFFIX = {
 const snake = (text) => text.toLowerCase().replace(/[^a-z0-9]+/g, '_').replace(/^_|_$/g, '');
 
 // [pattern of the reading's label, family, help, type, labels from the match].
-const rule = (pattern, metric, help, { type = 'gauge', labels = () => ({}) } = {}) => ({ pattern, metric, help, type, labels });
+// scale: from the document's unit, for a reading whose label's word tells
+// no quantity (`Used Page File`, in GiB).
+const rule = (pattern, metric, help, { type = 'gauge', labels = () => ({}), scale } = {}) =>
+  ({ pattern, metric, help, type, labels, scale });
 const cpu = (match) => ({ cpu: match[1] });
 
 const PROCESSOR = [
@@ -47,8 +50,8 @@ const MEMORY = [
   rule(/^Committed Memory$/, 'senscope_memory_committed_bytes', 'Memory committed, in bytes.'),
   rule(/^Commit Limit$/, 'senscope_memory_commit_limit_bytes', 'The commit limit, in bytes.'),
   rule(/^Commit Load$/, 'senscope_memory_commit_load_ratio', 'Committed memory over the commit limit, from 0 to 1.'),
-  rule(/^Used Page File$/, 'senscope_page_file_used_bytes', 'Page file in use, in bytes.'),
-  rule(/^Total Page File$/, 'senscope_page_file_total_bytes', 'Page file size, in bytes.'),
+  rule(/^Used Page File$/, 'senscope_page_file_used_bytes', 'Page file in use, in bytes.', { scale: 2 ** 30 }),
+  rule(/^Total Page File$/, 'senscope_page_file_total_bytes', 'Page file size, in bytes.', { scale: 2 ** 30 }),
 ];
 
 const SYSTEM = [
@@ -99,7 +102,8 @@ function supplyFamily(prefix, what) {
   return (label, value) => {
     const quantity = quantityOf(label, value);
     const suffix = SUFFIX[quantity.metric];
-    const words = snake(label);
+    // A count is plural: promtool keeps _count for summaries and histograms.
+    const words = snake(label).replace(/_count$/, 's');
     const metric = `${prefix}_${words}${suffix && !words.endsWith(suffix) ? `_${suffix}` : ''}`;
     const help = quantity === FLAG ? `${label} of a ${what}: 1 for Yes, 0 for No.` : `${label} of a ${what}.`;
     return { metric, help, type: 'gauge', labels: {} };
@@ -129,9 +133,9 @@ function hwmonFamily(label, value) {
 }
 
 const fromRules = (rules) => (label) => {
-  for (const { pattern, metric, help, type, labels } of rules) {
+  for (const { pattern, metric, help, type, labels, scale } of rules) {
     const match = pattern.exec(label);
-    if (match) return { metric, help, type, labels: labels(match) };
+    if (match) return { metric, help, type, labels: labels(match), scale };
   }
   return null;
 };
@@ -180,8 +184,8 @@ function domainFamilies(doc) {
     for (const [label, value] of Object.entries(readings)) {
       const found = domain.family(label, value);
       if (!found) continue;
-      const quantity = quantityOf(label, value);
-      add(found.metric, found.help, found.type, { ...domain.labels, ...found.labels }, baseValue(quantity, value));
+      const base = found.scale && typeof value === 'number' ? value * found.scale : baseValue(quantityOf(label, value), value);
+      add(found.metric, found.help, found.type, { ...domain.labels, ...found.labels }, base);
     }
   }
   if (models.size) {
