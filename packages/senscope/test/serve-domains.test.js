@@ -45,3 +45,15 @@ test('promtool check metrics accepts the whole exposition, linting only the olde
   assert.notEqual(status, 0, 'promtool exits non-zero for a lint warning only');
   assert.doesNotMatch(text, /^senscope_battery_\w*_count\b/m);
 });
+
+test('a device whose labels or values change from pass to pass is formatted anew', () => {
+  const lines = (readings) => renderMetrics({ up: true, doc: { 'nct6775': readings } }).split('\n')
+    .filter((line) => line.startsWith('senscope_hwmon_'));
+  assert.deepEqual(lines({ 'SYSTIN Temperature': 45 }),
+    ['senscope_hwmon_temperature_celsius{chip="nct6775",sensor="SYSTIN Temperature"} 45']);
+  assert.deepEqual(lines({ 'SYSTIN Temperature': 46, 'SYSTIN Temperature Alarm': 'Yes' }), [
+    'senscope_hwmon_temperature_celsius{chip="nct6775",sensor="SYSTIN Temperature"} 46',
+    'senscope_hwmon_alarm{chip="nct6775",sensor="SYSTIN Temperature Alarm"} 1']);
+  // A reading that is not a channel's makes the device one of no domain.
+  assert.deepEqual(lines({ 'SYSTIN Temperature': 47, CPU: 3 }), []);
+});

@@ -96,10 +96,17 @@ const RAPL = [
   rule(/^(.+) Energy$/, 'senscope_rapl_energy_joules_total', 'Energy a RAPL zone used, in joules.', { type: 'counter', labels: zone }),
 ];
 
+// The readings the libraries give a battery or power supply.
+const SUPPLY_LABELS = new Set(['Online', 'Charging', 'Fully Charged', 'Voltage', 'Temperature', 'Current', 'Power',
+  'Charge Level', 'Remaining Energy', 'Full Charge Energy', 'Design Energy', 'Remaining Charge', 'Full Charge',
+  'Design Charge', 'Time to Empty', 'Time to Full', 'Health', 'Cycle Count', 'Charge Level Low Alarm',
+  'Charge Level Critical Alarm']);
+
 // A battery's or power supply's reading: its label as the family's words
 // (`Remaining Energy`: senscope_battery_remaining_energy_joules).
 function supplyFamily(prefix, what) {
   return (label, value) => {
+    if (!SUPPLY_LABELS.has(label)) return null;
     const quantity = quantityOf(label, value);
     const suffix = SUFFIX[quantity.metric];
     // A count is plural: promtool keeps _count for summaries and histograms.
@@ -140,11 +147,14 @@ const fromRules = (rules) => (label) => {
   return null;
 };
 
-const isProcessor = (readings) => Object.keys(readings).some((label) => PROCESSOR.some(({ pattern }) => pattern.test(label)));
-const isChip = (readings) => {
+// Devices named after their hardware are told by their readings: all of
+// them those of the processor device, or all those of hwmon channels.
+const allOf = (readings, family) => {
   const labels = Object.keys(readings);
-  return labels.length > 0 && labels.every((label) => hwmonFamily(label, readings[label]));
+  return labels.length > 0 && labels.every((label) => family(label, readings[label]));
 };
+const isProcessor = (readings) => allOf(readings, fromRules(PROCESSOR));
+const isChip = (readings) => allOf(readings, hwmonFamily);
 
 // { family(label, value) -> { metric, help, type, labels } | null, labels,
 // info } of a device, or null for a device whose name tells no domain.
@@ -167,32 +177,23 @@ function domainOf(name, readings) {
   return null;
 }
 
-// Map metric -> { help, type, samples: [[labels, value]] } of a status
-// document, in the document's order, and the CPU models for the info family.
-function domainFamilies(doc) {
-  const families = new Map();
-  const models = new Set();
-  const add = (metric, help, type, labels, value) => {
-    if (!families.has(metric)) families.set(metric, { help, type, samples: [] });
-    families.get(metric).samples.push([labels, value]);
-  };
-  for (const [name, readings] of Object.entries(doc || {})) {
-    if (!readings || typeof readings !== 'object') continue;
-    const domain = domainOf(name, readings);
-    if (!domain) continue;
-    if (domain.info) models.add(domain.info.model);
-    for (const [label, value] of Object.entries(readings)) {
-      const found = domain.family(label, value);
-      if (!found) continue;
-      const base = found.scale && typeof value === 'number' ? value * found.scale : baseValue(quantityOf(label, value), value);
-      add(found.metric, found.help, found.type, { ...domain.labels, ...found.labels }, base);
-    }
-  }
-  if (models.size) {
-    families.set('senscope_cpu_info', { help: 'The processor\'s model, as a label; always 1.', type: 'gauge',
-      samples: [...models].map((model) => [{ model }, 1]) });
-  }
-  return families;
+// How the readings of a device go into the families per domain: null for a
+// device whose name tells no domain, else { info, rows }, a row per label
+// in `labels` order: null, or { metric, help, type, labels, toBase(value) }.
+function domainPlan(name, readings, labels = Object.keys(readings)) {
+  const domain = domainOf(name, readings);
+  if (!domain) return null;
+  const rows = labels.map((label) => {
+    const value = readings[label];
+    const found = domain.family(label, value);
+    if (!found) return null;
+    const quantity = quantityOf(label, value);
+    const toBase = found.scale ? (v) => (typeof v === 'number' ? v * found.scale : null) : (v) => baseValue(quantity, v);
+    return { metric: found.metric, help: found.help, type: found.type, labels: { ...domain.labels, ...found.labels }, toBase };
+  });
+  return { info: domain.info, rows };
 }
 
-module.exports = { domainFamilies, domainOf };
+const CPU_INFO_HELP = 'The processor\'s model, as a label; always 1.';
+
+module.exports = { domainPlan, CPU_INFO_HELP };

@@ -114,9 +114,9 @@ class SensorFeed {
   }
 
   remember(doc) {
-    for (const [name, readings] of Object.entries(doc || {})) {
+    for (const name of Object.keys(doc || {})) {
       if (this.seen.size >= MAX_SEEN) return;
-      if (readings && typeof readings === 'object') this.seen.add(name);
+      this.seen.add(name);
     }
   }
 
