@@ -4,16 +4,14 @@
 // loopback, queried through its API.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('child_process');
-const fs = require('fs');
-const net = require('net');
+const { spawnSync } = require('child_process');
 const path = require('path');
 const { startServe, request, eventually } = require('./support/serve');
 const { linuxLibraryDir, fixturesDir, scratchFolder } = require('./support/linux');
 const { debianTool, toolEnv } = require('./support/debian-tools');
+const { startPrometheus, prometheusTool: prometheus } = require('./support/prometheus-server');
 
 const promtool = () => debianTool('/usr/bin/promtool', 'prometheus');
-const prometheus = () => debianTool('/usr/bin/prometheus', 'prometheus');
 // Windows node under wine cannot start the Linux binaries.
 const onLinux = process.platform === 'linux' ? {} : { skip: 'the Debian prometheus tools run on Linux only' };
 
@@ -47,43 +45,13 @@ test('promtool check metrics accepts every exposition serve writes', onLinux, as
   }
 });
 
-const freePort = () => new Promise((resolve) => {
-  const probe = net.createServer();
-  probe.listen(0, '127.0.0.1', () => {
-    const { port } = probe.address();
-    probe.close(() => resolve(port));
-  });
-});
-
 test('a Prometheus server scrapes it: a temperature and a load through the query API', onLinux,
   async (t) => {
     if (prometheus().skip) return t.skip(prometheus().skip);
     const server = await startServe(['--interval', '200']);
     t.after(() => server.stop());
-    const dir = scratchFolder();
-    const config = path.join(dir, 'prometheus.yml');
-    fs.writeFileSync(config, [
-      'global: { scrape_interval: 1s, scrape_timeout: 1s }',
-      'scrape_configs:',
-      '  - job_name: senscope',
-      `    static_configs: [{ targets: ["127.0.0.1:${server.port}"] }]`,
-      '',
-    ].join('\n'));
-    const port = await freePort();
-    const child = spawn(prometheus().file, [`--config.file=${config}`, `--storage.tsdb.path=${path.join(dir, 'data')}`,
-      `--web.listen-address=127.0.0.1:${port}`], { stdio: ['ignore', 'ignore', 'pipe'], env: toolEnv() });
-    let log = '';
-    child.stderr.on('data', (chunk) => { log += chunk; });
-    const ended = new Promise((resolve) => child.on('close', resolve));
-    t.after(() => { child.kill('SIGTERM'); return ended; });
-
-    const query = async (expression) => {
-      const answer = await request(`http://127.0.0.1:${port}/api/v1/query?query=${encodeURIComponent(expression)}`)
-        .catch(() => null);
-      if (!answer || answer.status !== 200) return null;
-      const { data } = JSON.parse(answer.body);
-      return data.result.length ? data.result : null;
-    };
+    const { query, log, stop } = await startPrometheus([`127.0.0.1:${server.port}`]);
+    t.after(stop);
     const value = async (expression) => {
       const result = await eventually(() => query(expression), { ms: 30000, every: 250, what: expression });
       return result.map((series) => [series.metric, Number(series.value[1])]);
@@ -99,7 +67,7 @@ test('a Prometheus server scrapes it: a temperature and a load through the query
       const [[battery]] = await value('senscope_level_ratio');
       assert.equal(battery.device, 'Battery "main" C:\\pack\nsecond line');
     } catch (error) {
-      error.message += `\n--- prometheus log\n${log.slice(-3000)}`;
+      error.message += `\n--- prometheus log\n${log().slice(-3000)}`;
       throw error;
     }
   });

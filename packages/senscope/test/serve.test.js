@@ -27,6 +27,20 @@ senscope_up 1
 # HELP senscope_pass_duration_seconds How long the last status pass took.
 # TYPE senscope_pass_duration_seconds gauge
 senscope_pass_duration_seconds <t>
+# HELP senscope_device_up Whether a device is in the last pass: 0 for one seen earlier and missing now.
+# TYPE senscope_device_up gauge
+senscope_device_up{device="Battery \\"main\\" C:\\\\pack\\nsecond line"} 1
+senscope_device_up{device="Board A"} 1
+senscope_device_up{device="Empty device"} 1
+# HELP senscope_battery_charge_level_ratio Charge Level of a battery.
+# TYPE senscope_battery_charge_level_ratio gauge
+senscope_battery_charge_level_ratio{device="\\"main\\" C:\\\\pack\\nsecond line"} 0.87
+# HELP senscope_battery_charging Charging of a battery: 1 for Yes, 0 for No.
+# TYPE senscope_battery_charging gauge
+senscope_battery_charging{device="\\"main\\" C:\\\\pack\\nsecond line"} 1
+# HELP senscope_battery_remaining_energy_joules Remaining Energy of a battery.
+# TYPE senscope_battery_remaining_energy_joules gauge
+senscope_battery_remaining_energy_joules{device="\\"main\\" C:\\\\pack\\nsecond line"} 162000
 # HELP senscope_temperature_celsius Temperature in degrees Celsius.
 # TYPE senscope_temperature_celsius gauge
 senscope_temperature_celsius{device="Board A",sensor="CPU Temperature"} 41.5

@@ -12,6 +12,7 @@ const FIRST_SAMPLE_MS = 500;
 // The last completed pass is served until it is this many intervals old;
 // then, with a pass still running, senscope_up is 0.
 const STALE_INTERVALS = 30;
+const MAX_SEEN = 4096;
 
 // Resolves when `promise` settles or `ms` have passed, whichever is first.
 function atMost(promise, ms) {
@@ -34,6 +35,9 @@ class SensorFeed {
     this.timer = null;
     this.step = Promise.resolve();
     this.passes = 0;
+    // Every device name a pass has had, for senscope_device_up; at most
+    // MAX_SEEN, past which new names are not remembered once gone.
+    this.seen = new Set();
     // { up, reason, doc, text, passSeconds, passAt, passes, at }: passAt is
     // when the pass whose readings these are ended (Date.now()).
     this.snapshot = { up: false, reason: 'starting: no status pass has completed yet', passes: 0 };
@@ -104,8 +108,16 @@ class SensorFeed {
   publish(snapshot) {
     if (snapshot.up) this.passes += 1;
     if (snapshot.up && this.history) this.history.add(snapshot.doc, snapshot.passAt);
-    this.snapshot = { ...snapshot, passes: this.passes, at: Date.now() };
+    if (snapshot.up) this.remember(snapshot.doc);
+    this.snapshot = { ...snapshot, seen: [...this.seen], passes: this.passes, at: Date.now() };
     this.markReady();
+  }
+
+  remember(doc) {
+    for (const name of Object.keys(doc || {})) {
+      if (this.seen.size >= MAX_SEEN) return;
+      this.seen.add(name);
+    }
   }
 
   closeSession() {

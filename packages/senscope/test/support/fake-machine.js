@@ -20,7 +20,7 @@ function cpuLine(name, busy, idle) {
   return `${name} ${busy} 0 0 ${idle} 0 0 0 0 0 0`;
 }
 
-function counters(root, { cores, disks, interfaces }, tick) {
+function counters(root, { cores, disks, interfaces, plugged }, tick) {
   const busy = Array.from({ length: cores }, (_, i) => ((i * 7) % 100) * JIFFIES_PER_TICK / 100 * tick);
   const idle = busy.map((b) => JIFFIES_PER_TICK * tick - b);
   const sum = (values) => values.reduce((a, b) => a + b, 0);
@@ -30,15 +30,20 @@ function counters(root, { cores, disks, interfaces }, tick) {
     `   8 ${i * 16} ${disk} ${tick} 0 ${tick * 2000} 0 ${tick} 0 ${tick * 4000} 0 0 ${tick * 50} 0 0 0 0 0 0 0`)
     .join('\n') + '\n');
   write(root, 'proc/net/dev', ['Inter-|   Receive |  Transmit', ' face |bytes packets|bytes packets',
-    ...interfaces.map((name) => `  ${name}: ${tick * 1000} ${tick} 0 0 0 0 0 0 ${tick * 500} ${tick} 0 0 0 0 0 0`), '']
+    ...interfaces.map((name) => {
+      const ticks = tick - (plugged[name] || 0);
+      return `  ${name}: ${ticks * 1000} ${ticks} 0 0 0 0 0 0 ${ticks * 500} ${ticks} 0 0 0 0 0 0`;
+    }), '']
     .join('\n'));
   write(root, 'proc/uptime', `${100 + tick}.00 0.00\n`);
 }
 
-// Writes the tree under root; { tick() } advances its counters one second.
+// Writes the tree under root; { tick() } advances its counters one second;
+// machine.interfaces and machine.disks may be changed between ticks, and
+// machine.plugged[name] set to the tick an interface's counters start from.
 function fakeMachine(root, { cores, model = 'Fake CPU', memoryKiB = 24675000, swapKiB = 0,
   disks = ['vda'], interfaces = ['eth0'] }) {
-  const machine = { cores, disks, interfaces };
+  const machine = { cores, disks, interfaces, plugged: {} };
   write(root, 'proc/sys/kernel/ostype', 'Linux\n');
   write(root, 'proc/sys/kernel/osrelease', '6.1.0-fake\n');
   write(root, 'proc/cpuinfo', Array.from({ length: cores },
@@ -50,7 +55,7 @@ function fakeMachine(root, { cores, model = 'Fake CPU', memoryKiB = 24675000, sw
   for (const name of interfaces) write(root, `sys/class/net/${name}/type`, '1\n');
   let tick = 0;
   counters(root, machine, tick);
-  return { tick: () => counters(root, machine, ++tick) };
+  return { machine, tick: () => counters(root, machine, ++tick), ticks: () => tick };
 }
 
 module.exports = { fakeMachine };
