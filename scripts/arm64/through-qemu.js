@@ -2,7 +2,7 @@
 // a machine without binfmt_misc: a child started with process.execPath, an
 // arm64 binary the kernel cannot run here, is started as
 // `$SENSCOPE_QEMU process.execPath args...` instead, as binfmt_misc would.
-// QEMU_LD_PREFIX and NODE_OPTIONS pass to the child with the environment,
+// LD_LIBRARY_PATH and NODE_OPTIONS pass to the child with the environment,
 // so its own children go the same way. Other programs start as they are.
 'use strict';
 const childProcess = require('child_process');
@@ -39,4 +39,6 @@ if (qemu && process.arch === 'arm64') {
       return original.call(this, qemu, [file, ...args], options);
     };
   }
+  // ES modules that import these by name see the wrapped ones too.
+  require('module').syncBuiltinESMExports();
 }
