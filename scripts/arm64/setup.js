@@ -26,8 +26,9 @@ const cacheDir = path.join(root, '.cache', 'arm64');
 const sysroot = '/usr/aarch64-linux-gnu';
 const debianPackages = ['g++-aarch64-linux-gnu', 'qemu-user'];
 
+// On stderr, which leaves stdout to what a caller prints (test:hosts --json).
 function log(message) {
-  console.log(`[arm64] ${message}`);
+  process.stderr.write(`[arm64] ${message}\n`);
 }
 
 const ensureDebianPackages = () => ensureDebian(debianPackages, log);
@@ -51,6 +52,10 @@ function ensureKoffi() {
     path.join('linux_arm64', 'koffi.node'), { downloads: path.join(cacheDir, 'downloads'), log });
   return modules;
 }
+
+// "22.24.0": the version of an arm64 node that ensureNode returned, from its
+// package (this machine cannot run it to ask).
+const nodeVersion = (node) => require(path.join(path.dirname(node), '..', 'package.json')).version;
 
 function qemuPath() {
   const r = spawnSync('sh', ['-c', 'command -v qemu-aarch64'], { encoding: 'utf8' });
@@ -81,4 +86,4 @@ function emulated(binary, args) {
   };
 }
 
-module.exports = { root, cacheDir, sysroot, log, ensureDebianPackages, ensureNode, ensureKoffi, qemuPath, emulated };
+module.exports = { root, cacheDir, sysroot, log, ensureDebianPackages, ensureNode, nodeVersion, ensureKoffi, qemuPath, emulated };

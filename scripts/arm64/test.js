@@ -63,7 +63,7 @@ async function main() {
     const run = await runSuite(node, pkg);
     const counts = readResult('node', run.output, run.code);
     failed += counts.failed + (run.code === 0 ? 0 : 1);
-    console.log(`arm64 Node ${nodeMajor} under qemu, ${pkg}: ${counts.passed} passed, ${counts.failed} failed, ` +
+    console.log(`arm64 Node ${setup.nodeVersion(node)} under qemu, ${pkg}: ${counts.passed} passed, ${counts.failed} failed, ` +
       `${counts.skipped} skipped${counts.note ? ` (${counts.note})` : ''}  [${path.relative(root, run.logFile)}]`);
   }
   setup.log(`${((Date.now() - started) / 1000).toFixed(0)} s`);
@@ -77,4 +77,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { prepare, runSuite, nodeMajor };
+module.exports = { prepare, runSuite, nodeMajor, nodeVersion: setup.nodeVersion };
