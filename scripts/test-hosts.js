@@ -161,7 +161,6 @@ async function main() {
   })();
   // Its own lane too: emulation is slow, and the arm64 build must come first.
   const arm64Runs = (async () => {
-    say('building for linux-arm64');
     const { node } = arm64.prepare();
     const entry = { host: 'node-linux-arm64-qemu', kind: 'node', version: arm64.nodeVersion(node) };
     const results = [];
