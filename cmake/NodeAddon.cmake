@@ -6,10 +6,19 @@
 # Test builds land in packages/<package>/build/<platform>-<arch>/, which is
 # never packed and never loaded by a package entry.
 
-if(WIN32)
-  set(NODE_PLATFORM_TAG "win32-x64")
+# <platform>-<arch> as Node names them (process.platform, process.arch).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(_node_arch "arm64")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+  set(_node_arch "x64")
 else()
-  set(NODE_PLATFORM_TAG "linux-x64")
+  message(FATAL_ERROR "No Node architecture name for processor ${CMAKE_SYSTEM_PROCESSOR}: "
+                      "the addons are built for x64 and arm64 only")
+endif()
+if(WIN32)
+  set(NODE_PLATFORM_TAG "win32-${_node_arch}")
+else()
+  set(NODE_PLATFORM_TAG "linux-${_node_arch}")
 endif()
 # The file name node-gyp-build picks for any Node-API host of this platform.
 set(NODE_ADDON_SUFFIX ".napi.node")

@@ -10,19 +10,25 @@ function onPath(program) {
   return !r.error;
 }
 
+// The compiler of each target cross-built from Linux, and its Debian package.
+const crossCompilers = {
+  'win32-x64': ['x86_64-w64-mingw32-g++-posix', 'g++-mingw-w64-x86-64-posix'],
+  'linux-arm64': ['aarch64-linux-gnu-g++', 'g++-aarch64-linux-gnu'],
+};
+
 // What each target needs: [what, found?, Debian package].
 function requirements(target, host) {
-  const cross = target === 'win32-x64' && host !== 'win32-x64';
-  const compiler = cross ? 'x86_64-w64-mingw32-g++-posix' : (process.env.CXX || 'c++');
+  const cross = target !== host ? crossCompilers[target] : null;
+  const [compiler, compilerPackage] = cross || [process.env.CXX || 'c++', 'g++'];
   const list = [
     ['cmake', onPath('cmake'), 'cmake'],
-    [`a C++ compiler (${compiler})`, onPath(compiler), cross ? 'g++-mingw-w64-x86-64-posix' : 'g++'],
+    [`a C++ compiler (${compiler})`, onPath(compiler), compilerPackage],
     ['make', onPath('make'), 'make'],
     ['nlohmann-json (nlohmann/json.hpp)',
       fs.existsSync('/usr/include/nlohmann/json.hpp') || fs.existsSync('/usr/local/include/nlohmann/json.hpp'),
       'nlohmann-json3-dev'],
   ];
-  if (cross) list.push(['x86_64-w64-mingw32-dlltool', onPath('x86_64-w64-mingw32-dlltool'), 'binutils-mingw-w64-x86-64']);
+  if (target === 'win32-x64' && cross) list.push(['x86_64-w64-mingw32-dlltool', onPath('x86_64-w64-mingw32-dlltool'), 'binutils-mingw-w64-x86-64']);
   return list;
 }
 

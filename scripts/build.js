@@ -4,6 +4,8 @@
 //   node scripts/build.js                      build for this machine, into
 //                                              build/<platform>-<arch>
 //   node scripts/build.js --target win32-x64   from Linux: cross-build with mingw-w64
+//   node scripts/build.js --target linux-arm64 from Linux x64: cross-build with
+//                                              Debian's g++-aarch64-linux-gnu
 //
 // The Node-API headers and node-addon-api come from node_modules; nothing is
 // downloaded here. Each package's shipped binaries land in
@@ -47,8 +49,10 @@ const configure = [
   `-DNODE_API_HEADERS_DIR=${includeDir('node-api-headers')}`,
   `-DNODE_ADDON_API_DIR=${includeDir('node-addon-api')}`,
 ];
-if (target === 'win32-x64' && host !== 'win32-x64') {
-  configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'mingw-w64-x86_64.cmake')}`);
+// The toolchain file of each target that is cross-built from Linux x64.
+const crossToolchains = { 'win32-x64': 'mingw-w64-x86_64.cmake', 'linux-arm64': 'aarch64-linux-gnu.cmake' };
+if (target !== host && crossToolchains[target] && host === 'linux-x64') {
+  configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', crossToolchains[target])}`);
 } else if (target !== host) {
   console.error(`cannot build for ${target} on ${host}`);
   process.exit(2);

@@ -1,14 +1,16 @@
 #!/usr/bin/env node
-// Builds both packages for Linux x64 and Windows x64 (Release, stripped) and
-// packs each into dist/<package>-<version>.tgz with the binaries of both
-// platforms and, for senscope, the scripted stand-in library of both and the
-// monitoring library of our own for each.
+// Builds both packages for Linux x64, Linux arm64 and Windows x64 (Release,
+// stripped) and packs each into dist/<package>-<version>.tgz with the
+// binaries of the three platforms and, for senscope, the scripted stand-in
+// library of each and the monitoring library of our own for each.
 //
 //   npm run pack        (after npm install at the root, which fetches the
-//                        build dependencies; mingw-w64 for the Windows build)
+//                        build dependencies; mingw-w64 for the Windows build,
+//                        g++-aarch64-linux-gnu for the arm64 one)
 //
-// Checks before packing that every binary is there, that the Windows ones
-// import only system DLLs and that each package's copy of the loader is its
+// Checks before packing that every binary is there, that the Linux ones are
+// ELF files for their own machine, that the Windows ones import only system
+// DLLs and that each package's copy of the loader is its
 // source (scripts/package-files/), and after packing that the tarballs hold
 // the loader and no tests, sources or build trees.
 'use strict';
@@ -16,14 +18,15 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { checkImports } = require('./windows/imports');
+const { checkMachines } = require('./arm64/elf');
 const { copies } = require('./package-files');
 
 const root = path.resolve(__dirname, '..');
 const dist = path.join(root, 'dist');
-const platforms = ['linux-x64', 'win32-x64'];
-const libraryFile = { 'linux-x64': 'Telvano64.so', 'win32-x64': 'Telvano64.dll' };
+const platforms = ['linux-x64', 'linux-arm64', 'win32-x64'];
+const libraryFile = { 'linux-x64': 'Telvano64.so', 'linux-arm64': 'Telvano64.so', 'win32-x64': 'Telvano64.dll' };
 // The monitoring library of our own that each platform ships.
-const ownMonitor = { 'linux-x64': 'linux', 'win32-x64': 'windows' };
+const ownMonitor = { 'linux-x64': 'linux', 'linux-arm64': 'linux', 'win32-x64': 'windows' };
 
 // What each package must ship for each platform, relative to the package:
 // for senscope the addon, the stand-in and the platform's own monitoring
@@ -57,6 +60,11 @@ function checkBinaries() {
   const imports = checkImports(Object.keys(shipped).map((pkg) => path.join(packageDir(pkg), 'prebuilds', 'win32-x64')));
   if (!imports.ok) throw new Error(`Windows binaries: ${imports.detail}`);
   console.log(`Windows binaries: ${imports.detail}`);
+  for (const arch of ['x64', 'arm64']) {
+    const machines = checkMachines(Object.keys(shipped).map((pkg) => path.join(packageDir(pkg), 'prebuilds', `linux-${arch}`)), arch);
+    if (!machines.ok) throw new Error(`linux-${arch} binaries: ${machines.detail}`);
+    console.log(`linux-${arch} binaries: ${machines.detail}`);
+  }
 }
 
 // The files each package ships from one source in scripts/package-files/

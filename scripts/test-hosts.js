@@ -9,8 +9,10 @@
 //
 // Hosts: Node 18, 20, 22, 24 and 26, Bun and Deno on Linux (from the npm
 // registry, kept in .cache/hosts), and Windows node.exe 20 and 22 under wine
-// against the Windows build (kept in .cache/windows). Every *.test.js file of
-// a package's test/ folder is run. Tests start their child processes with
+// against the Windows build (kept in .cache/windows), and an arm64 Node 22
+// under qemu-user against the linux-arm64 build (kept in .cache/arm64), which
+// runs the test files that prove that build (scripts/arm64/suites.js). Every
+// other host runs every *.test.js file of a package's test/ folder. Tests start their child processes with
 // process.execPath, which is the host under test in each of them.
 //
 // Exits non-zero when any test fails in any host.
@@ -24,6 +26,7 @@ const provision = require('./hosts/provision');
 const { commandLine, readResult } = require('./hosts/runners');
 const windows = require('./windows/setup');
 const { winPath, runWine } = require('./windows/wine');
+const arm64 = require('./arm64/test');
 
 const json = process.argv.includes('--json');
 const logDir = path.join(root, '.cache', 'logs', 'hosts');
@@ -156,10 +159,19 @@ async function main() {
       record(entry, pkg, await runWindows(entry, pkg, context))));
     return inLanes(jobs, 1);
   })();
+  // Its own lane too: emulation is slow, and the arm64 build must come first.
+  const arm64Runs = (async () => {
+    const { node } = arm64.prepare();
+    const entry = { host: 'node-linux-arm64-qemu', kind: 'node', version: arm64.nodeVersion(node) };
+    const results = [];
+    for (const pkg of packages) results.push(record(entry, pkg, await arm64.runSuite(node, pkg)));
+    return results;
+  })();
   const linuxJobs = linuxHosts.flatMap((entry) => packages.map((pkg) => async () =>
     record(entry, pkg, await runLinux(entry, pkg))));
-  const [linuxResults, windowsResults] = await Promise.all([inLanes(linuxJobs, linuxLanes), windowsRuns]);
-  const results = [...linuxResults, ...windowsResults];
+  const [linuxResults, windowsResults, arm64Results] =
+    await Promise.all([inLanes(linuxJobs, linuxLanes), windowsRuns, arm64Runs]);
+  const results = [...linuxResults, ...windowsResults, ...arm64Results];
 
   const total = (key) => results.reduce((sum, r) => sum + r.row[key], 0);
   if (json) {

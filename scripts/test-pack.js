@@ -6,8 +6,10 @@
 // through the packed stand-in library, and a getBuffer view; then the
 // monitoring library the package ships, found through senscope/library and
 // opened on the main thread and in a Worker. The same runs in Deno (the ES
-// module checks), and in Windows node.exe under wine, also renamed to
-// host.exe, from the win32 binaries of the same installation.
+// module checks), in an arm64 Node under qemu-user from the linux-arm64
+// binaries of the same installation (with `senscope status` reading this
+// machine through the shipped library), and in Windows node.exe under wine,
+// also renamed to host.exe, from the win32 binaries.
 //
 //   npm run test:pack
 'use strict';
@@ -18,6 +20,8 @@ const path = require('path');
 const provision = require('./hosts/provision');
 const windows = require('./windows/setup');
 const { winPath, runWine } = require('./windows/wine');
+const arm64 = require('./arm64/setup');
+const { checkMachines } = require('./arm64/elf');
 
 const root = path.resolve(__dirname, '..');
 const checks = path.join(__dirname, 'pack');
@@ -103,12 +107,51 @@ async function main() {
     run(`Deno ${provision.version(deno)}: installed-check.mjs`, deno,
       ['run', '--allow-read', '--allow-env', '--allow-ffi', 'installed-check.mjs'],
       { cwd: project, env: { ...userEnv, ...provision.denoEnv() } });
+    runUnderQemu(project, env);
     await runUnderWine(project);
   }
   fs.rmSync(scratch, { recursive: true, force: true });
   const failed = results.filter((ok) => !ok).length;
   console.log(`\n${results.length - failed} passed, ${failed} failed`);
   if (failed) process.exitCode = 1;
+}
+
+// The same installation, used by an arm64 Node under qemu: the loader picks
+// the linux-arm64 binaries (an x64 one cannot load there at all), and the
+// command reads this machine through the library shipped for arm64.
+function runUnderQemu(project, env) {
+  arm64.ensureDebianPackages();
+  const node = arm64.ensureNode(22);
+  const label = `arm64 Node ${arm64.nodeVersion(node)} under qemu`;
+  const installed = ['senscope', 'memlens'].map((pkg) => path.join(project, 'node_modules', pkg, 'prebuilds', 'linux-arm64'));
+  const machines = checkMachines(installed, 'arm64');
+  report('the installed linux-arm64 binaries are all AArch64', machines.ok, machines.detail);
+  const userEnv = {
+    ...env,
+    NODE_PATH: [path.join(path.dirname(project), 'helpers'), arm64.ensureKoffi()].join(path.delimiter),
+    SENSCOPE_SCRIPTED_SCENARIO: path.join(project, 'scenario.json'),
+    EXPECTED_STATUS: expectedStatus,
+  };
+  const emulated = (args) => {
+    const run = arm64.emulated(node, args);
+    return [run.command, run.args, { cwd: project, env: { ...userEnv, ...run.env } }];
+  };
+  for (const check of ['installed-check.cjs', 'installed-check.mjs', 'library-check.cjs']) {
+    run(`${label}: ${check}`, ...emulated([check]));
+  }
+  const senscopeBin = path.join(project, 'node_modules', 'senscope', 'bin', 'senscope.js');
+  run(`${label}: senscope status`, ...emulated([senscopeBin, 'status']));
+  // The readings themselves: this machine's processor and memory.
+  const [command, args, options] = emulated([senscopeBin, 'status', '--json']);
+  const r = spawnSync(command, args, { ...options, encoding: 'utf8', timeout: 5 * 60 * 1000 });
+  let doc = null;
+  try { doc = JSON.parse(r.stdout); } catch { /* reported below */ }
+  const cpu = doc && Object.values(doc).find((readings) => 'Total Load' in readings);
+  const memory = doc && doc.Memory;
+  const ok = r.status === 0 && Boolean(cpu) && memory && memory['Total Memory'] > 0;
+  report(`${label}: senscope status --json reads this machine's processor and memory`, Boolean(ok),
+    ok ? `Total Load ${cpu['Total Load'].toFixed(1)} %, Total Memory ${memory['Total Memory'].toFixed(1)} GiB`
+      : `exit ${r.status}\n${r.stdout}${r.stderr}`);
 }
 
 // The same installation, used by Windows node.exe: the loader picks the

@@ -6,7 +6,7 @@ const path = require('path');
 
 // Platform tag -> the folder under prebuilds/<tag>/monitors/ that holds the
 // real monitoring library's lib/.
-const SHIPPED_LIBRARIES = { 'linux-x64': 'linux', 'win32-x64': 'windows' };
+const SHIPPED_LIBRARIES = { 'linux-x64': 'linux', 'linux-arm64': 'linux', 'win32-x64': 'windows' };
 
 const platformTag = (platform = process.platform, arch = process.arch) => `${platform}-${arch}`;
 
@@ -21,6 +21,18 @@ const unpackedFromAsar = (dir) => dir.replace(/([\\/])app\.asar(?=[\\/]|$)/, '$1
 
 function monitorsDir(packageDir, kind, platform, arch) {
   return path.join(unpackedFromAsar(packageDir), 'prebuilds', platformTag(platform, arch), 'monitors', kind);
+}
+
+// Why a platform has no monitoring library in the package: for Windows, the
+// package has the x64 one only; elsewhere, only the platforms listed.
+function unshippedReason(platform, arch) {
+  const tag = platformTag(platform, arch);
+  if (platform === 'win32') {
+    return `senscope ships no monitoring library for ${tag}: for Windows it ships the x64 one only ` +
+      '(prebuilds/win32-x64/monitors/windows), which an x64 Node loads';
+  }
+  const tags = Object.keys(SHIPPED_LIBRARIES);
+  return `senscope ships no monitoring library for ${tag}, only for ${tags.slice(0, -1).join(', ')} and ${tags[tags.length - 1]}`;
 }
 
 function isFile(file) {
@@ -40,8 +52,7 @@ function locateLibrary(packageDir, platform = process.platform, arch = process.a
   const fileName = libraryFileName(platform);
   const missing = (missingReason) => ({ libraryDir: null, libraryPath: null, missingReason });
   if (!kind) {
-    return missing(`senscope ships no monitoring library for ${tag}, only for ` +
-      `${Object.keys(SHIPPED_LIBRARIES).join(' and ')}; name a monitoring library's file to init, ` +
+    return missing(`${unshippedReason(platform, arch)}; name a monitoring library's file to init, ` +
       'as in init(0x80040, { library: file })');
   }
   const libraryDir = monitorsDir(packageDir, kind, platform, arch);
@@ -53,4 +64,4 @@ function locateLibrary(packageDir, platform = process.platform, arch = process.a
   return { libraryDir, libraryPath, missingReason: null };
 }
 
-module.exports = { SHIPPED_LIBRARIES, platformTag, libraryFileName, monitorsDir, locateLibrary };
+module.exports = { SHIPPED_LIBRARIES, platformTag, libraryFileName, monitorsDir, unshippedReason, locateLibrary };

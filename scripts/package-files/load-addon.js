@@ -53,7 +53,36 @@ try {
 }
 
 // The platforms both packages publish binaries for.
-const PUBLISHED = ['linux-x64', 'win32-x64'];
+const PUBLISHED = ['linux-x64', 'linux-arm64', 'win32-x64'];
+
+// "a, b and c".
+function listed(items) {
+  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
+}
+
+// Why a platform that is not published has no binary, and what to do there.
+function unpublishedReason(packageDir, name, platform) {
+  const [os, arch] = platform.split('-');
+  if (os === 'win32') {
+    // The Windows binaries are cross-built for x64 alone: there is no build
+    // of them to make on Windows itself.
+    return `${name}: no native binary for ${platform}: for Windows the package ships x64 binaries only ` +
+      '(prebuilds/win32-x64: the addon and, for senscope, the Windows monitoring library), none for ' +
+      '32-bit (ia32) or arm64 Windows. Run the app in an x64 Node: 64-bit Windows runs one, and Windows 11 ' +
+      'on ARM runs it under its x64 emulation.';
+  }
+  if (arch === 'arm' || arch === 'ia32') {
+    return `${name}: no native binary for ${platform}: the package needs a 64-bit system and a 64-bit Node ` +
+      `(it ships binaries for ${listed(PUBLISHED)}). On a Raspberry Pi, install the 64-bit Raspberry Pi OS ` +
+      '(or another arm64 system) and the arm64 Node.';
+  }
+  const binary = path.join('prebuilds', platform, `${name}.napi.node`);
+  return `${name}: no native binary for ${platform}: the package ships binaries for ` +
+    `${listed(PUBLISHED)} only. To build one, run "npm install" in a clone of the package's ` +
+    'repository (needs cmake, make, a C++17 compiler and nlohmann-json), then copy ' +
+    `packages/${name}/${binary.split(path.sep).join('/')} to ${path.join(packageDir, 'build', 'Release')}${path.sep}, ` +
+    'where it is looked for first.';
+}
 
 function isPackageFolder(packageDir, name) {
   try {
@@ -75,11 +104,7 @@ function notFound(packageDir, name, cause, platform = `${process.platform}-${pro
     message = `${name}: this install lacks its native binary for ${platform}: ${path.join(packageDir, binary)} ` +
       'is missing. Install the package again (and, for an app packed into an archive, unpack the file).';
   } else {
-    message = `${name}: no native binary for ${platform}: the package ships binaries for ` +
-      `${PUBLISHED.join(' and ')} only. To build one, run "npm install" in a clone of the package's ` +
-      'repository (needs cmake, make, a C++17 compiler and nlohmann-json), then copy ' +
-      `packages/${name}/${binary.split(path.sep).join('/')} to ${path.join(packageDir, 'build', 'Release')}${path.sep}, ` +
-      'where it is looked for first.';
+    message = unpublishedReason(packageDir, name, platform);
   }
   const error = new Error(message, { cause });
   error.code = 'ERR_NATIVE_BINARY_NOT_FOUND';

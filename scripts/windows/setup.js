@@ -2,10 +2,10 @@
 // and kept in .cache/windows: the Debian tools, Windows node.exe binaries,
 // koffi's Windows binary and a wine prefix.
 'use strict';
-const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { runWineTool } = require('./wine');
+const { ensureDebianPackages: ensureDebian, fetchPackage: fetchNpmPackage } = require('../setup-tools');
 
 const root = path.resolve(__dirname, '..', '..');
 const cacheDir = path.join(root, '.cache', 'windows');
@@ -17,45 +17,8 @@ function log(message) {
   console.log(`[windows] ${message}`);
 }
 
-function isInstalled(pkg) {
-  const r = spawnSync('dpkg-query', ['-W', '-f=${Status}', pkg], { encoding: 'utf8' });
-  return r.status === 0 && r.stdout.includes('install ok installed');
-}
-
-function ensureDebianPackages() {
-  const missing = debianPackages.filter((pkg) => !isInstalled(pkg));
-  if (missing.length === 0) return;
-  log(`installing ${missing.join(' ')}`);
-  const install = () => spawnSync('apt-get', ['install', '-y', ...missing],
-    { stdio: 'inherit', env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } });
-  if (install().status !== 0) {
-    // Stale package lists are the usual reason; refresh them once.
-    execFileSync('apt-get', ['update'], { stdio: 'inherit' });
-    if (install().status !== 0) throw new Error(`apt-get install ${missing.join(' ')} failed`);
-  }
-}
-
-// Fetches `spec` with npm pack into the download folder and unpacks the
-// tarball's package/ folder into `dest`. Skipped when `dest/marker` exists.
-function fetchPackage(spec, dest, marker) {
-  if (fs.existsSync(path.join(dest, marker))) return;
-  log(`fetching ${spec}`);
-  const downloads = path.join(cacheDir, 'downloads');
-  fs.mkdirSync(downloads, { recursive: true });
-  const out = execFileSync('npm', ['pack', spec, '--json', '--pack-destination', downloads],
-    { cwd: downloads, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-  const tarball = path.join(downloads, JSON.parse(out)[0].filename);
-  const staging = `${dest}.partial`;
-  fs.rmSync(staging, { recursive: true, force: true });
-  fs.mkdirSync(staging, { recursive: true });
-  execFileSync('tar', ['xzf', tarball, '-C', staging, '--strip-components=1']);
-  if (!fs.existsSync(path.join(staging, marker))) {
-    throw new Error(`${spec} has no ${marker}`);
-  }
-  fs.rmSync(dest, { recursive: true, force: true });
-  fs.mkdirSync(path.dirname(dest), { recursive: true });
-  fs.renameSync(staging, dest);
-}
+const ensureDebianPackages = () => ensureDebian(debianPackages, log);
+const fetchPackage = (spec, dest, marker) => fetchNpmPackage(spec, dest, marker, { downloads: path.join(cacheDir, 'downloads'), log });
 
 // node.exe of the given version; returns its path.
 function ensureNode(version) {

@@ -84,7 +84,7 @@ for (const pkg of ['senscope', 'memlens']) {
         for (const part of parts) assert.ok(error.message.includes(part), `message mentions ${part}: ${error.message}`);
       }
       const elsewhere = notFound(fakePackage(pkg, {}), pkg, null, 'darwin-arm64');
-      for (const part of ['no native binary for darwin-arm64', 'linux-x64 and win32-x64 only', 'npm install',
+      for (const part of ['no native binary for darwin-arm64', 'linux-x64, linux-arm64 and win32-x64 only', 'npm install',
         path.join('build', 'Release')]) {
         assert.ok(elsewhere.message.includes(part), `message mentions ${part}: ${elsewhere.message}`);
       }

@@ -4,14 +4,13 @@
 const fs = require('fs');
 const path = require('path');
 
-const { SHIPPED_LIBRARIES, platformTag, libraryFileName } = require('../shipped-files');
+const { SHIPPED_LIBRARIES, platformTag, libraryFileName, unshippedReason } = require('../shipped-files');
 
 const packageDir = path.resolve(__dirname, '..');
 const onWindows = process.platform === 'win32';
 const libraryName = libraryFileName();
-// The package's own library for this platform (a platform it ships none for
-// is told where a Linux build would be).
-const shippedMonitor = SHIPPED_LIBRARIES[platformTag()] || 'linux';
+// The package's own library for this platform, if it ships one.
+const shippedMonitor = SHIPPED_LIBRARIES[platformTag()];
 
 class LocationError extends Error {}
 
@@ -20,6 +19,7 @@ const isFile = (file) => { try { return fs.statSync(file).isFile(); } catch { re
 
 // The library this package ships: the packaged prebuild first, then a local build.
 function shippedFolders() {
+  if (!shippedMonitor) return [];
   return ['prebuilds', 'build'].map((dir) => path.join(packageDir, dir, platformTag(), 'monitors', shippedMonitor));
 }
 
@@ -49,6 +49,10 @@ function userFolder(given) {
 function locateLibrary({ option, environment = process.env.SENSCOPE_LIBRARY } = {}) {
   if (option !== undefined) return { ...userFolder(option), source: '--library' };
   if (environment) return { ...userFolder(environment), source: 'SENSCOPE_LIBRARY' };
+  if (!shippedMonitor) {
+    throw new LocationError(`no monitoring library found: ${unshippedReason(process.platform, process.arch)}; ` +
+      'name one with --library or SENSCOPE_LIBRARY');
+  }
   const folders = shippedFolders();
   const folder = folders.find((candidate) => isFile(libraryIn(candidate)));
   if (!folder) {

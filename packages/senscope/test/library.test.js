@@ -36,7 +36,7 @@ test('the library shipped for each platform, or why there is none', () => {
   assert.deepEqual(locateLibrary(pkg, 'darwin', 'arm64'), {
     libraryDir: null,
     libraryPath: null,
-    missingReason: 'senscope ships no monitoring library for darwin-arm64, only for linux-x64 and win32-x64; ' +
+    missingReason: 'senscope ships no monitoring library for darwin-arm64, only for linux-x64, linux-arm64 and win32-x64; ' +
       "name a monitoring library's file to init, as in init(0x80040, { library: file })",
   });
   fs.rmSync(path.join(pkg, 'prebuilds', 'linux-x64'), { recursive: true });
