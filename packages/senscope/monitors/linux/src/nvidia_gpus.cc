@@ -3,31 +3,22 @@
 // answers gave. The session starts on its own thread at the first scan; the
 // census names its phase, so the rescan that follows its start finds the GPUs.
 #include "gpu_sources.h"
-#include "monitor_common/nvml_session.h"
+#include "monitor_common/nvml_readings.h"
 
 namespace senscope::linux_monitor {
 
 namespace {
 
 using monitor_common::NvmlGpu;
+using monitor_common::NvmlReading;
 using monitor_common::NvmlSession;
-using monitor_common::put;
 
 class NvidiaGpuDevice : public Device {
  public:
   explicit NvidiaGpuDevice(NvmlGpu gpu) : Device(gpu.name), gpu_(std::move(gpu)) {
-    if (gpu_.temperature) temperature_ = add(kTemperature, "GPU Temperature", "°C");
-    for (unsigned fan = 0; fan < gpu_.fans; ++fan) fans_.push_back(add(kLoad, "Fan " + std::to_string(fan + 1) + " Level", "%"));
-    if (gpu_.power) power_ = add(kPower, "GPU Power", "W");
-    if (gpu_.graphicsClock) graphicsClock_ = add(kClock, "Graphics Clock", "MHz");
-    if (gpu_.memoryClock) memoryClock_ = add(kClock, "Memory Clock", "MHz");
-    if (gpu_.utilization) {
-      gpuLoad_ = add(kLoad, "GPU Load", "%");
-      memoryLoad_ = add(kLoad, "Memory Controller Load", "%");
-    }
-    if (gpu_.memory) {
-      usedMemory_ = add(kOther, "Used Memory", "GiB");
-      totalMemory_ = add(kOther, "Total Memory", "GiB");
+    for (NvmlReading& reading : monitor_common::nvmlReadings(gpu_)) {
+      const std::optional<std::size_t> index = add(static_cast<Kind>(reading.kind), reading.label, reading.unit);
+      if (index) readings_.emplace_back(*index, std::move(reading));
     }
   }
 
@@ -37,25 +28,12 @@ class NvidiaGpuDevice : public Device {
     // A lost GPU gives nothing: the refresh asks for a rescan, whose census
     // has it as lost, and the new list leaves it out.
     if (sample.lost) return;
-    auto set = [&](const std::optional<std::size_t>& index, const std::optional<double>& value) {
-      if (value) put(values, index, *value);
-    };
-    set(temperature_, sample.temperature);
-    for (std::size_t fan = 0; fan < fans_.size() && fan < sample.fans.size(); ++fan) set(fans_[fan], sample.fans[fan]);
-    set(power_, sample.power);
-    set(graphicsClock_, sample.graphicsClock);
-    set(memoryClock_, sample.memoryClock);
-    set(gpuLoad_, sample.gpuLoad);
-    set(memoryLoad_, sample.memoryLoad);
-    set(usedMemory_, sample.usedMemory);
-    set(totalMemory_, sample.totalMemory);
+    for (const auto& [index, reading] : readings_) values[index] = reading.value(sample, reading.fan);
   }
 
  private:
   NvmlGpu gpu_;
-  std::optional<std::size_t> temperature_, power_, graphicsClock_, memoryClock_, gpuLoad_, memoryLoad_, usedMemory_,
-      totalMemory_;
-  std::vector<std::optional<std::size_t>> fans_;
+  std::vector<std::pair<std::size_t, NvmlReading>> readings_;
 };
 
 }  // namespace
