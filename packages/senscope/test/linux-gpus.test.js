@@ -10,6 +10,8 @@ const { inChild } = require('./support/child');
 const { FakeTree } = require('./support/fake_tree');
 const { linuxLibraryDir, linuxOnly, scratchFolder } = require('./support/linux');
 const gpus = require('./support/gpu_trees');
+const { unitOf, quantityOf, LABEL_PATTERNS } = require('senscope/units');
+const served = require('../cli/serve/page/quantities');
 
 const standin = path.join(linuxLibraryDir, '..', 'nvml-standin', 'nvml-standin.so');
 const GiB = 1024 ** 3;
@@ -50,6 +52,24 @@ async function watch({ root, script, library = standin, ready, after = null, ext
       SENSCOPE_NVML_CALL_LOG: callLog, ...extraEnv },
     args: { libraryDir: linuxLibraryDir, ready: ready.toString(), after: after && after.toString() },
   }).then((seen) => ({ ...seen, calls: fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : [] }));
+}
+
+// Every GPU reading's label tells its unit the same way to the command's
+// patterns, to unitOf and to serve's families; none starts with "GPU Fa",
+// which the status pass passes over.
+function assertLabelsKnown(doc, units) {
+  for (const [name, readings] of Object.entries(doc)) {
+    if (!(name in units)) continue;
+    for (const [label, value] of Object.entries(readings)) {
+      assert.ok(!label.startsWith('GPU Fa'), `${name}: ${label}`);
+      const found = LABEL_PATTERNS.find(({ pattern }) => pattern.test(label));
+      assert.ok(found, `no pattern for "${label}"`);
+      assert.equal(found.unit, unitOf(label, value), label);
+      assert.equal(found.quantity, quantityOf(label, value), label);
+      assert.equal(served.quantityOf(label, value).unit, found.unit, label);
+      assert.equal(found.unit, units[name][label] ?? found.unit, `${name}: ${label}`);
+    }
+  }
 }
 
 function bareTree() {
@@ -103,6 +123,9 @@ test('NVIDIA GPUs: every reading in its unit, unsupported ones left out, unreach
   assert.deepEqual(seen.later['NVIDIA GeForce RTX 4090'], seen.first['NVIDIA GeForce RTX 4090']);
   // Initialised once, by then and after the reopen, and never shut down.
   assert.deepEqual(seen.calls, ['nvmlInit_v2']);
+  assertLabelsKnown(seen.first, { 'NVIDIA GeForce RTX 4090': {
+    'GPU Temperature': '°C', 'Fan 1 Level': '%', 'Fan 2 Level': '%', 'GPU Power': 'W', 'Graphics Clock': 'MHz',
+    'Memory Clock': 'MHz', 'GPU Load': '%', 'Memory Controller Load': '%', 'Used Memory': 'GiB', 'Total Memory': 'GiB' } });
 });
 
 test('no NVIDIA GPUs where the management library is missing, incomplete or cannot start, and the details say why', linuxOnly, async () => {
@@ -200,11 +223,12 @@ test('AMD and Intel cards from sysfs: named from pci.ids, twins by their PCI add
   assert.ok(!names.some((name) => /^(amdgpu|xe|i915)\b/.test(name)), names.join(', '));
   assert.ok(!names.some((name) => /1234|1111|bochs|Device/.test(name)), names.join(', '));
   assert.match(seen.details, /\/sys\/class\/drm: 4 AMD or Intel GPUs; 1 other display devices not read here/);
-  for (const doc of [seen.first, seen.later]) {
-    for (const [name, readings] of Object.entries(doc)) {
-      for (const label of Object.keys(readings)) assert.ok(!label.startsWith('GPU Fa'), `${name}: ${label}`);
-    }
-  }
+  const amdUnits = { 'Edge Temperature': '°C', 'Junction Temperature': '°C', 'Memory Temperature': '°C', Fan: 'RPM',
+    'Fan Level': '%', 'vddgfx Voltage': 'V', 'GPU Power': 'W', 'Graphics Clock': 'MHz', 'Memory Clock': 'MHz',
+    'GPU Load': '%', 'Memory Controller Load': '%', 'Used Memory': 'GiB', 'Total Memory': 'GiB',
+    'Used GTT Memory': 'GiB', 'Total GTT Memory': 'GiB' };
+  assertLabelsKnown(seen.later, { 'AMD Radeon RX 6900 XT 0000:03:00.0': amdUnits,
+    'Intel Alder Lake-P GT2 [Iris Xe Graphics]': {}, 'Intel DG2 [Arc A770]': { 'GPU Power': 'W' } });
 });
 
 test('AMD cards: vendor and device id without pci.ids, power1_average before power1_input, clocks from the DPM tables without hwmon clocks, a sleeping card left unread', linuxOnly, async () => {

@@ -39,4 +39,18 @@ std::vector<NvmlReading> nvmlReadings(const NvmlGpu& gpu) {
   return readings;
 }
 
+NvmlFindings nvmlFindings(const NvmlSession::Census& census) {
+  NvmlFindings findings;
+  if (census.phase == NvmlSession::Phase::Starting) {
+    findings.missing.push_back("starting: its GPUs appear at the next rescan");
+  } else if (census.phase == NvmlSession::Phase::Unavailable) {
+    findings.missing.push_back("no NVIDIA GPUs: " + census.why);
+  } else {
+    if (!census.why.empty()) findings.missing.push_back(census.why);
+    findings.found = std::to_string(census.gpus.size()) + " NVIDIA GPUs, driver " +
+                     (census.driver.empty() ? "of unknown version" : census.driver);
+  }
+  return findings;
+}
+
 }  // namespace senscope::monitor_common

@@ -10,49 +10,36 @@ namespace senscope::linux_monitor {
 namespace {
 
 using monitor_common::NvmlGpu;
-using monitor_common::NvmlReading;
 using monitor_common::NvmlSession;
 
 class NvidiaGpuDevice : public Device {
  public:
-  explicit NvidiaGpuDevice(NvmlGpu gpu) : Device(gpu.name), gpu_(std::move(gpu)) {
-    for (NvmlReading& reading : monitor_common::nvmlReadings(gpu_)) {
-      const std::optional<std::size_t> index = add(static_cast<Kind>(reading.kind), reading.label, reading.unit);
-      if (index) readings_.emplace_back(*index, std::move(reading));
-    }
-  }
+  explicit NvidiaGpuDevice(NvmlGpu gpu)
+      : Device(gpu.name), gpu_(std::move(gpu)), readings_(gpu_, [this](std::int32_t kind, const std::string& label, const char* unit) {
+          return add(static_cast<Kind>(kind), label, unit);
+        }) {}
 
  protected:
   void sample(Values& values) override {
     const monitor_common::NvmlSample sample = NvmlSession::process().sample(gpu_);
     // A lost GPU gives nothing: the refresh asks for a rescan, whose census
     // has it as lost, and the new list leaves it out.
-    if (sample.lost) return;
-    for (const auto& [index, reading] : readings_) values[index] = reading.value(sample, reading.fan);
+    if (!sample.lost) readings_.fill(sample, values);
   }
 
  private:
   NvmlGpu gpu_;
-  std::vector<std::pair<std::size_t, NvmlReading>> readings_;
+  monitor_common::NvmlReadingSet readings_;
 };
 
 }  // namespace
 
 void addNvidiaGpus(const ScanContext&, Registry& registry) {
   NvmlSession::Census census = NvmlSession::process().gpus();
-  const char* where = "NVIDIA management library";
   registry.layoutNote(census.phase == NvmlSession::Phase::Starting ? "nvidia starting" : "nvidia started");
-  if (census.phase == NvmlSession::Phase::Starting) {
-    registry.sourceMissing(where, "starting: its GPUs appear at the next rescan");
-    return;
-  }
-  if (census.phase == NvmlSession::Phase::Unavailable) {
-    registry.sourceMissing(where, "no NVIDIA GPUs: " + census.why);
-    return;
-  }
-  if (!census.why.empty()) registry.sourceMissing(where, census.why);
-  registry.sourceFound(where, std::to_string(census.gpus.size()) + " NVIDIA GPUs, driver " +
-                                  (census.driver.empty() ? "of unknown version" : census.driver));
+  const monitor_common::NvmlFindings findings = monitor_common::nvmlFindings(census);
+  for (const std::string& why : findings.missing) registry.sourceMissing(monitor_common::kNvmlSourceName, why);
+  if (findings.found) registry.sourceFound(monitor_common::kNvmlSourceName, *findings.found);
   for (NvmlGpu& gpu : census.gpus) registry.add(std::make_unique<NvidiaGpuDevice>(std::move(gpu)));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor_common/device.h"
 #include "monitor_common/nvml_session.h"
 
 namespace senscope::monitor_common {
@@ -20,5 +21,33 @@ struct NvmlReading {
 };
 
 std::vector<NvmlReading> nvmlReadings(const NvmlGpu& gpu);
+
+// A device's NVIDIA readings: added at its making through `add` (a library's
+// own, which answers the reading's index or nothing), filled from a sample.
+class NvmlReadingSet {
+ public:
+  template <typename Add>
+  NvmlReadingSet(const NvmlGpu& gpu, Add add) {
+    for (NvmlReading& reading : nvmlReadings(gpu)) {
+      const std::optional<std::size_t> index = add(reading.kind, reading.label, reading.unit);
+      if (index) readings_.emplace_back(*index, std::move(reading));
+    }
+  }
+  void fill(const NvmlSample& sample, Values& values) const {
+    for (const auto& [index, reading] : readings_) values[index] = reading.value(sample, reading.fan);
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, NvmlReading>> readings_;
+};
+
+// What a scan tells the details text of the session: what it found, or
+// why there is nothing (each a line for the sources not found).
+struct NvmlFindings {
+  std::optional<std::string> found;
+  std::vector<std::string> missing;
+};
+NvmlFindings nvmlFindings(const NvmlSession::Census& census);
+constexpr const char* kNvmlSourceName = "NVIDIA management library";
 
 }  // namespace senscope::monitor_common
