@@ -240,6 +240,11 @@ test('AMD cards: vendor and device id without pci.ids, power1_average before pow
   fs.rmSync(path.join(dpmOnly, 'hwmon', 'hwmon3', 'freq1_input'));
   fs.rmSync(path.join(dpmOnly, 'hwmon', 'hwmon3', 'freq2_input'));
   fs.writeFileSync(path.join(dpmOnly, 'pp_dpm_sclk'), '0: 500Mhz\n1: 1800Mhz *\n2: 2600Mhz\n');
+  // A card entry whose link leads to itself, and one whose device link
+  // climbs out of the root: neither is a GPU, neither holds the scan.
+  fs.symlinkSync('card7', path.join(root, 'sys', 'class', 'drm', 'card7'));
+  fs.mkdirSync(path.join(root, 'sys', 'class', 'drm', 'card8'));
+  fs.symlinkSync('../../../../../../..', path.join(root, 'sys', 'class', 'drm', 'card8', 'device'));
   const seen = await watch({
     root, library: '/nonexistent/nvml',
     ready: (doc) => 'AMD GPU 73bf' in doc,
@@ -254,4 +259,7 @@ test('AMD cards: vendor and device id without pci.ids, power1_average before pow
   assert.deepEqual(seen.later['AMD GPU 744c'], AMD_READINGS);
   assert.equal(seen.first['AMD GPU 7480']['Graphics Clock'], 1800);
   assert.equal(seen.first['AMD GPU 7480']['Memory Clock'], 1000);
+  assert.deepEqual(Object.keys(seen.first).filter((name) => /GPU|AMD|Intel/.test(name)).sort(),
+    ['AMD GPU 73bf', 'AMD GPU 744c', 'AMD GPU 7480']);
+  assert.match(seen.details, /\/sys\/class\/drm: 3 AMD or Intel GPUs; 2 other display devices not read here/);
 });

@@ -64,6 +64,41 @@ std::optional<double> currentDpmLevel(std::string_view text) {
   return std::nullopt;
 }
 
+// The path under the root with every link along it followed (as the
+// kernel would), "" where it cannot be had: a card's files are then read by
+// their own path, without two links to follow at every read.
+std::string resolvedPath(const RootFolder& root, const std::string& relative) {
+  std::vector<std::string> done;
+  std::vector<std::string> pending;
+  auto push = [&pending](const std::string& path) {
+    const std::vector<std::string> parts = pathEntries(path);
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(relative);
+  for (int links = 0; !pending.empty();) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    std::string path;
+    for (const std::string& step : done) path += step + '/';
+    const std::optional<std::string> link = root.linkText(path + part);
+    if (!link) {
+      done.push_back(part);
+      continue;
+    }
+    if (++links > 40 || link->empty()) return "";
+    if ((*link)[0] == '/') done.clear();
+    push(*link);
+  }
+  std::string path;
+  for (const std::string& step : done) path += (path.empty() ? "" : "/") + step;
+  return path;
+}
+
 struct Card {
   std::string card;    // sys/class/drm/card0
   std::string device;  // sys/class/drm/card0/device
@@ -251,6 +286,9 @@ void addDrmGpus(const ScanContext& scan, Registry& registry) {
                hexId(scan.texts.line(card.device + "/subsystem_vendor")).value_or(0),
                hexId(scan.texts.line(card.device + "/subsystem_device")).value_or(0)};
     card.slot = ueventValue(scan.texts.text(card.device + "/uevent"), "PCI_SLOT_NAME");
+    for (std::string* path : {&card.card, &card.device}) {
+      if (std::string resolved = resolvedPath(scan.root, *path); !resolved.empty()) *path = std::move(resolved);
+    }
     for (const std::string& file : scan.root.list(card.device)) card.files.insert(file);
     for (const std::string& chip : scan.root.list(card.device + "/hwmon")) {
       if (chip.rfind("hwmon", 0) != 0) continue;
