@@ -29,6 +29,7 @@ const FIGURES = [
   { number: 10, title: 'The Windows monitoring library under wine: a pass against the same system calls',
     script: 'windows_library.js' },
   { number: 11, title: 'The Linux monitoring library: its share of a pass against reading its files once', script: 'linux_library.js' },
+  { number: 12, title: 'GPUs in the Linux monitoring library: a pass against the same reads in a plain loop', script: 'gpus.js' },
 ];
 
 const args = process.argv.slice(2);

@@ -19,5 +19,7 @@ module.exports = {
   linuxFolder: path.join(senscopeBuild, 'monitors', 'linux'),
   nativeLoop: path.join(build, 'libbench_native_loop.so'),
   linuxPass: path.join(build, 'libbench_linux_pass.so'),
+  nvmlLoop: path.join(build, 'libbench_nvml_loop.so'),
+  nvmlStandin: path.join(senscopeBuild, 'monitors', 'nvml-standin', 'nvml-standin.so'),
   libraryIn: (folder) => path.join(folder, 'lib', 'Telvano64.so'),
 };

@@ -41,6 +41,12 @@ const LABEL_PATTERNS = [
   ...['Voltage', 'Temperature', 'Current', 'Power', 'Fan'].map((word) => pattern(
     new RegExp(`^(?:(.+) )?${word}(?: (\\d+))? (Crit|Max|Min|Lcrit|Emergency|Cap)(?: Hyst)?$`), word,
     `a hwmon limit: "<label> ${word} Crit" and the like, in the value's unit`)),
+  // GPUs: before the fans, since a GPU fan's level starts with "Fan ".
+  pattern(/^Fan(?: (\d+))? Level$/, 'Level', 'a GPU fan\'s speed, in percent of its top speed (an NVIDIA fan\'s may pass 100)'),
+  pattern(/^(GPU|Memory Controller) Load$/, 'Load', 'a GPU\'s load, or the share of the time its memory was read or written'),
+  pattern(/^(Graphics|Memory) Clock$/, 'Clock', 'a GPU\'s graphics or memory clock'),
+  pattern(/^(Used|Total) GTT Memory$|^(Dedicated|Shared) Memory$/, 'Memory',
+    'a GPU\'s memory: GTT (system memory it maps), or on Windows dedicated and shared memory in use, in 2^30 bytes'),
   pattern(/^Fan (.+)$|^(?:(.+) )?Fan(?: (\d+))?$/, 'Fan',
     'a fan: "Fan <label>" for CPU, pump, system and chassis fans, else "<label> Fan", or "Fan N"'),
   pattern(/^Charge Level$/, 'Level', 'a battery\'s charge, in percent of full'),

@@ -4,20 +4,14 @@
 // after reading the Linux counters it should agree with (wine shows Linux
 // files under Z:). Prints one JSON line: { first, second, details, reference }.
 const fs = require('fs');
-const path = require('path');
-const { senscope } = require(process.argv[2]);
+const { openShippedLibrary } = require('./open-library');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const linuxFile = (file) => fs.readFileSync(`Z:${file.replace(/\//g, '\\')}`, 'utf8');
 const counters = () => ({ time: performance.now(), stat: linuxFile('/proc/stat'), netDev: linuxFile('/proc/net/dev') });
 
 (async () => {
-  const monitor = new senscope();
-  const previous = process.cwd();
-  process.chdir(path.join(process.argv[2], 'prebuilds', 'win32-x64', 'monitors', 'windows'));
-  const opened = await monitor.init(0x80040);
-  process.chdir(previous);
-  if (!opened) throw new Error('init of the Windows library resolved false');
+  const monitor = await openShippedLibrary(process.argv[2]);
   const before = counters();
   const first = JSON.parse(await monitor.status());
   await sleep(1100);

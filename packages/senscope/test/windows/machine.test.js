@@ -174,3 +174,42 @@ test('under wine: the volumes, the commit charge and the clock source are the ma
   assert.ok(cpu['Core 0 Clock'] > 0);
   assert.match(details, /\n {2}(\\Processor Information counters: live clock|CallNtPowerInformation: clock of \d+ processors \(CurrentMhz\))/);
 });
+
+// The GPU sources under wine, which has neither the GPU counters nor an
+// nvml.dll (and whose counter-array function is a stub that ends the
+// process): no GPU devices, the details say why, and the process lives on.
+// The management library's stand-in, named by SENSCOPE_NVML_LIBRARY, is
+// loaded by the same code path as on Linux.
+async function gpuProbe(env, wanted) {
+  const [prefix, nodeExe] = [await setup.ensurePrefix(), setup.ensureNode(nodeVersion)];
+  const logFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-gpus-')), 'probe.log');
+  try {
+    const args = [winPath(path.join(__dirname, 'gpu-probe.js')), winPath(packageDir)];
+    if (wanted) args.push(wanted);
+    const result = await runWine(nodeExe, args, { prefix, cwd: os.tmpdir(), env, logFile, echo: null, timeoutMs: 120000 });
+    assert.equal(result.code, 0, result.output);
+    return JSON.parse(result.output.trim().split('\n').pop());
+  } finally {
+    fs.rmSync(path.dirname(logFile), { recursive: true, force: true });
+  }
+}
+
+test('under wine: no GPU counters and no nvml.dll give no GPU devices and say why; the management library\'s stand-in gives its GPUs', { skip, timeout: 300000 }, async () => {
+  const absent = await gpuProbe({});
+  assert.match(absent.details, /NVIDIA management library \(no NVIDIA GPUs: no NVIDIA management library \(cannot load .*nvml\.dll \(error 126\)/);
+  assert.match(absent.details, /\\GPU Engine and \\GPU Adapter Memory counters \(.+\)/);
+  assert.ok(!Object.values(absent.doc).some((device) => device && 'GPU Load' in device), JSON.stringify(absent.doc));
+
+  const standin = path.join(packageDir, 'build', 'win32-x64', 'monitors', 'nvml-standin', 'nvml-standin.dll');
+  const script = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-nvml-')), 'script.json');
+  fs.writeFileSync(script, JSON.stringify({ driver: '551.23', gpus: [{ name: 'NVIDIA GeForce RTX 4070', uuid: 'GPU-wine',
+    temperature: 58, power: 95250, clocks: { graphics: 2475, memory: 10501 }, utilization: { gpu: 33, memory: 9 },
+    memory: { total: 12 * 2 ** 30, used: 3 * 2 ** 30 }, fans: [37] }] }));
+  const named = await gpuProbe({ SENSCOPE_NVML_LIBRARY: winPath(standin), SENSCOPE_NVML_SCRIPT: winPath(script) },
+    'NVIDIA GeForce RTX 4070');
+  assert.deepEqual(named.doc['NVIDIA GeForce RTX 4070'], {
+    'Fan 1 Level': 37, 'GPU Load': 33, 'GPU Power': 95.25, 'GPU Temperature': 58, 'Graphics Clock': 2475,
+    'Memory Clock': 10501, 'Memory Controller Load': 9, 'Total Memory': 12, 'Used Memory': 3,
+  }, named.details);
+  assert.match(named.details, /NVIDIA management library: 1 NVIDIA GPUs, driver 551\.23/);
+});

@@ -6,6 +6,7 @@
 
 #include "clean_names.h"
 #include "file_readings.h"
+#include "gpu_sources.h"
 #include "hwmon_files.h"
 #include "monitor_common/utf8_text.h"
 #include "sources.h"
@@ -207,6 +208,7 @@ void addHwmonChips(const ScanContext& scan, Registry& registry) {
   std::vector<ChipChannels> chips;
   std::vector<std::string> files;
   for (const std::string& chip : scan.root.list(classFolder)) {
+    if (isGpuHwmonChip(scan.root, classFolder + "/" + chip)) continue;  // on its GPU's device
     chips.push_back(findChannels(scan.root, classFolder + "/" + chip));
     nameFiles(chips.back(), files);
   }

@@ -44,7 +44,7 @@ void Registry::composeDetails(const std::string& root) {
 }
 
 std::string Registry::layout() const {
-  std::string text;
+  std::string text = notes_;
   for (const auto& device : devices_) text += device->name() + '\n' + device->layout() + '\n';
   return text;
 }

@@ -26,8 +26,10 @@ class Registry {
   void composeDetails(const std::string& root);
   const std::string& details() const { return details_; }
   // The device names and their readings: two scans with the same layout
-  // give the same document keys.
+  // give the same document keys. A source's state noted here is part of it,
+  // so that a scan that finds it changed replaces the details too.
   std::string layout() const;
+  void layoutNote(const std::string& note) { notes_ += note + '\n'; }
 
  private:
   std::vector<std::unique_ptr<Device>> devices_;
@@ -36,6 +38,7 @@ class Registry {
   std::vector<std::string> found_;
   std::vector<std::string> missing_;
   std::string details_;
+  std::string notes_;
 };
 
 }  // namespace senscope::linux_monitor

@@ -41,6 +41,8 @@ constexpr bool kOpenat2Seen = true;
 constexpr bool kOpenat2Seen = true;
 #endif
 
+}  // namespace
+
 std::vector<std::string> pathEntries(const std::string& path) {
   std::vector<std::string> entries;
   std::size_t at = 0;
@@ -51,6 +53,8 @@ std::vector<std::string> pathEntries(const std::string& path) {
   }
   return entries;
 }
+
+namespace {
 
 // The walk: each entry opened beside the one before (O_PATH, not following
 // links); a link's target is walked in its place, an absolute one from the

@@ -38,6 +38,9 @@ class FileDescriptor {
 // walk. A failure gives an invalid descriptor, errno set.
 FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bool useOpenat2 = true);
 
+// The entries of a path, its empty ones ("a//b", a leading "/") left out.
+std::vector<std::string> pathEntries(const std::string& path);
+
 class RootFolder {
  public:
   explicit RootFolder(std::string folder);

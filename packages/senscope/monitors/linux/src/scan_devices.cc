@@ -1,5 +1,6 @@
 // The device list of one scan: the order of the sources is the order of the
 // devices.
+#include "gpu_sources.h"
 #include "hwmon_files.h"
 #include "sources.h"
 
@@ -31,6 +32,8 @@ std::unique_ptr<Registry> scanDevices(const ScanContext& scan) {
   addNetworkInterfaces(scan, *registry);
   addFilesystems(scan, *registry);
   addRapl(scan, *registry);
+  addNvidiaGpus(scan, *registry);
+  addDrmGpus(scan, *registry);
   registry->composeDetails(scan.root.folder());
   return registry;
 }
@@ -106,6 +109,7 @@ DeviceCensus deviceCensus(const RootFolder& root, PassSources& sources, const De
     });
   }
   folders += '\n' + filesystemsCensus(root);
+  folders += '\n' + drmGpusCensus(root) + '\n' + nvidiaCensus();
   return census;
 }
 

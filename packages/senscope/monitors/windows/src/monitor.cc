@@ -51,6 +51,8 @@ Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate, HistoryS
   sources_.push_back(diskSource(*system_, histories_));
   sources_.push_back(volumeSource(*system_));
   sources_.push_back(networkSource(*system_, histories_));
+  sources_.push_back(nvidiaSource(*system_));
+  sources_.push_back(gpuCounterSource(*system_));
   {
     std::lock_guard<std::mutex> alone(scanning_);
     scan();

@@ -53,5 +53,7 @@ std::unique_ptr<Source> powerSource(SystemSource& system);
 std::unique_ptr<Source> diskSource(SystemSource& system, HistoryStore& histories);
 std::unique_ptr<Source> networkSource(SystemSource& system, HistoryStore& histories);
 std::unique_ptr<Source> volumeSource(SystemSource& system);
+std::unique_ptr<Source> nvidiaSource(SystemSource& system);
+std::unique_ptr<Source> gpuCounterSource(SystemSource& system);
 
 }  // namespace senscope::windows_monitor

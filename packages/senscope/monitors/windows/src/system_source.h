@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "gpu_answers.h"
+#include "monitor_common/nvml_session.h"
+
 namespace senscope::windows_monitor {
 
 // An answer, or why there is none (shown in the details text).
@@ -152,6 +155,11 @@ class SystemSource {
   virtual Reply<DiskCounters> diskCounters(const std::string& path) = 0;
   virtual Reply<PowerAnswer> power() = 0;
   virtual Reply<std::vector<ThermalZone>> thermalZones() = 0;
+  // The GPU counters as of now, collected at most once a second by the
+  // caller; a system that has none says why.
+  virtual Reply<GpuCounterAnswer> gpuCounters() { return Reply<GpuCounterAnswer>::failed("not read on this system"); }
+  // The NVIDIA management library's session, where the system has one.
+  virtual monitor_common::NvmlSession* nvmlSession() { return nullptr; }
 };
 
 }  // namespace senscope::windows_monitor

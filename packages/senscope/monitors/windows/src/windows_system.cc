@@ -2,6 +2,7 @@
 // performance counter.
 #include "windows_system.h"
 
+#include "windows_gpus.h"
 #include "windows_readers.h"
 
 namespace senscope::windows_monitor {
@@ -10,7 +11,7 @@ namespace {
 
 class WindowsSystem : public SystemSource {
  public:
-  WindowsSystem() : interfaces_(functions_), thermal_(functions_), clocks_(functions_) {
+  WindowsSystem() : interfaces_(functions_), thermal_(functions_), clocks_(functions_), gpus_(functions_) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     frequency_ = static_cast<double>(frequency.QuadPart);
@@ -37,12 +38,15 @@ class WindowsSystem : public SystemSource {
   Reply<DiskCounters> diskCounters(const std::string& path) override { return readDiskCounters(path); }
   Reply<PowerAnswer> power() override { return readPower(functions_); }
   Reply<std::vector<ThermalZone>> thermalZones() override { return thermal_.read(); }
+  Reply<GpuCounterAnswer> gpuCounters() override { return gpus_.read(); }
+  monitor_common::NvmlSession* nvmlSession() override { return &monitor_common::NvmlSession::process(); }
 
  private:
   SystemFunctions functions_;
   InterfaceTable interfaces_;
   ThermalCounters thermal_;
   ProcessorClockCounters clocks_;
+  GpuCounters gpus_;
   double frequency_ = 1;
 };
 

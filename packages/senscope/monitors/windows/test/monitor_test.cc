@@ -18,32 +18,10 @@
 #include "power_status.h"
 #include "product_name.h"
 #include "recorded_system.h"
+#include "status_pass.h"
 
 namespace senscope::windows_monitor {
 namespace {
-
-using Readings = std::map<std::string, double>;
-using Document = std::map<std::string, Readings>;
-
-// One status pass as the addon makes it: the count, then per device a
-// refresh, its name and every kind of every index.
-Document pass(Monitor& monitor) {
-  Document document;
-  const int count = monitor.beginPass();
-  for (int i = 0; i < count; ++i) {
-    Device* device = monitor.device(i);
-    if (!device) continue;
-    device->refresh();
-    Readings& readings = document[device->name()];
-    for (std::int32_t index = 0; index < kReadingIndices; ++index) {
-      for (std::int32_t kind = 1; kind <= 8; ++kind) {
-        ReadingRecord record{};
-        if (device->reading(kind, index, record)) readings[record.label] = record.value;
-      }
-    }
-  }
-  return document;
-}
 
 std::set<std::string> keys(const Document& document) {
   std::set<std::string> all;
@@ -687,7 +665,9 @@ TEST_F(MonitorTest, DetailsNameTheSystemTheDevicesAndTheSourcesFoundAndNot) {
             "  GetSystemPowerStatus (no battery)\n"
             "  \\\\.\\PhysicalDrive0 to 31 (no drive opens)\n"
             "  FindFirstVolumeW (no volume with a medium)\n"
-            "  GetIfTable2 (no interface up but loopback)\n");
+            "  GetIfTable2 (no interface up but loopback)\n"
+            "  NVIDIA management library (not read on this system)\n"
+            "  \\GPU Engine and \\GPU Adapter Memory counters (not read on this system)\n");
 }
 
 TEST_F(MonitorTest, NamesAreValidUtf8AndNeverOnesAStatusPassScreensOut) {

@@ -1,0 +1,33 @@
+#pragma once
+// The GPU counters' instances taken together per adapter, as Task Manager
+// shows them: the processes' shares of each engine summed, the busiest
+// engine the adapter's load.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gpu_answers.h"
+
+namespace senscope::windows_monitor {
+
+struct GpuAdapterLoad {
+  std::string adapter;  // "0x00000000_0x0000f814 phys 0": LUID and physical adapter
+  std::string luid;     // "0x00000000_0x0000f814"
+  std::optional<double> load;  // %
+  std::optional<double> dedicatedBytes;
+  std::optional<double> sharedBytes;
+};
+
+// The adapter, LUID and engine an instance name holds; nothing for a name
+// of another form.
+struct GpuInstance {
+  std::string adapter;
+  std::string luid;
+  std::string engine;  // "3" of eng_3, empty for an adapter's memory instance
+};
+std::optional<GpuInstance> parseGpuInstance(const std::string& name);
+
+// Every adapter any counter names, in the order of first mention.
+std::vector<GpuAdapterLoad> adapterLoads(const GpuCounterAnswer& answer);
+
+}  // namespace senscope::windows_monitor
