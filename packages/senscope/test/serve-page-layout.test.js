@@ -26,6 +26,7 @@ test('sections, natural order and the per-core grid', () => {
     Memory: { 'Memory Load': 30 },
     'Battery BAT0': { Voltage: 12.6 },
     'Filesystem /': { 'Used Space Level': 40 },
+    'AMD Radeon RX 6900 XT': { 'GPU Load': 12, 'Edge Temperature': 48, Fan: 1450 },
     empty: null,
   });
   const layout = Object.fromEntries(sections.map(({ id, devices }) => [id, devices.map(({ device, rows, cores }) =>
@@ -38,6 +39,8 @@ test('sections, natural order and the per-core grid', () => {
     power: [['nct6775', ['Vcore Voltage', 'Vcore Voltage Alarm'], null]],
     batteries: [['Battery BAT0', ['Voltage'], null]],
     filesystems: [['Filesystem /', ['Used Space Level'], null]],
+    // A card's temperature and fan stay with the card.
+    gpus: [['AMD Radeon RX 6900 XT', ['Edge Temperature', 'Fan', 'GPU Load'], null]],
     other: [['empty', [], null], ['nct6775', ['CPU'], null], ['One core', ['Core 0 Load'], null]],
   });
 });

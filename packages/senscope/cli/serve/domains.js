@@ -1,8 +1,8 @@
 'use strict';
 // Families per domain: the readings of the Linux and Windows libraries told
 // by device name (processors, memory, disks, interfaces, filesystems, hwmon
-// chips, batteries, ...), with labels that group across machines (`cpu="3"`,
-// `device="vda"`, `mountpoint="/"`, `chip` and `sensor`). A device whose name
+// chips, batteries, GPUs, ...), with labels that group across machines
+// (`cpu="3"`, `device="vda"`, `mountpoint="/"`, `chip` and `sensor`, `gpu`). A device whose name
 // tells no domain (a vendor library's) has no domain families: the generic
 // families of exposition.js still carry it.
 const { FLAG, quantityOf, baseValue } = require('./page/quantities');
@@ -90,6 +90,31 @@ const FILESYSTEM = [
   rule(/^Space Load$/, 'senscope_filesystem_load_ratio', 'Share of the space in use, from 0 to 1.'),
 ];
 
+// A graphics card's readings, as the Linux and Windows libraries give them
+// (NVIDIA's management library, AMD's and Intel's sysfs, the GPU counters).
+const sensorOf = (match) => ({ sensor: match[1] });
+const fan = (match) => ({ fan: match[1] || '0' });
+const GPU = [
+  rule(/^GPU Load$/, 'senscope_gpu_load_ratio', 'Load of a GPU (its busiest engine on Windows), from 0 to 1.'),
+  rule(/^Memory Controller Load$/, 'senscope_gpu_memory_controller_load_ratio', 'Load of a GPU\'s memory controller, from 0 to 1.'),
+  rule(/^(GPU|Edge|Junction|Memory) Temperature$/, 'senscope_gpu_temperature_celsius', 'A GPU temperature, in degrees Celsius.', { labels: sensorOf }),
+  rule(/^GPU Power$/, 'senscope_gpu_power_watts', 'Power a GPU draws, in watts.'),
+  rule(/^(vddgfx) Voltage$/, 'senscope_gpu_voltage_volts', 'A GPU voltage, in volts.', { labels: sensorOf }),
+  rule(/^Graphics Clock$/, 'senscope_gpu_graphics_clock_hertz', 'A GPU\'s graphics clock, in hertz.'),
+  rule(/^Memory Clock$/, 'senscope_gpu_memory_clock_hertz', 'A GPU\'s memory clock, in hertz.'),
+  rule(/^Used Memory$/, 'senscope_gpu_memory_used_bytes', 'GPU memory in use, in bytes.'),
+  rule(/^Total Memory$/, 'senscope_gpu_memory_total_bytes', 'GPU memory, in bytes.'),
+  rule(/^Used GTT Memory$/, 'senscope_gpu_gtt_memory_used_bytes', 'System memory mapped for a GPU (GTT) in use, in bytes.'),
+  rule(/^Total GTT Memory$/, 'senscope_gpu_gtt_memory_total_bytes', 'System memory mappable for a GPU (GTT), in bytes.'),
+  rule(/^Dedicated Memory$/, 'senscope_gpu_dedicated_memory_used_bytes', 'A GPU adapter\'s dedicated memory in use, in bytes.'),
+  rule(/^Shared Memory$/, 'senscope_gpu_shared_memory_used_bytes', 'System memory a GPU adapter shares in use, in bytes.'),
+  rule(/^Fan(?: (\d+))? Level$/, 'senscope_gpu_fan_level_ratio', 'A GPU fan\'s level, from 0 to 1 of its top speed (may pass 1).', { labels: fan }),
+  rule(/^Fan$/, 'senscope_gpu_fan_rpm', 'A GPU fan\'s speed, in turns a minute.'),
+];
+// What only a GPU reports; a device with one of these whose readings all fit
+// is a GPU.
+const GPU_MARKS = /^(GPU Load|GPU Temperature|GPU Power|Graphics Clock)$/;
+
 const zone = (match) => ({ zone: match[1] });
 const RAPL = [
   rule(/^(.+) Power$/, 'senscope_rapl_power_watts', 'Power of a RAPL zone over the last window, in watts.', { labels: zone }),
@@ -155,6 +180,7 @@ const allOf = (readings, family) => {
 };
 const isProcessor = (readings) => allOf(readings, fromRules(PROCESSOR));
 const isChip = (readings) => allOf(readings, hwmonFamily);
+const isGpu = (readings) => Object.keys(readings).some((label) => GPU_MARKS.test(label)) && allOf(readings, fromRules(GPU));
 
 // { family(label, value) -> { metric, help, type, labels } | null, labels,
 // info } of a device, or null for a device whose name tells no domain.
@@ -173,6 +199,7 @@ function domainOf(name, readings) {
   if (isProcessor(readings)) {
     return { family: fromRules(PROCESSOR), labels: {}, info: { model: name.replace(/ Cores \d+-\d+$/, '') } };
   }
+  if (isGpu(readings)) return { family: fromRules(GPU), labels: { gpu: name } };
   if (isChip(readings)) return { family: hwmonFamily, labels: { chip: name } };
   return null;
 }

@@ -21,6 +21,7 @@
     { id: 'memory', title: 'Memory', chart: 'senscope_load_ratio' },
     { id: 'temperatures', title: 'Temperatures', chart: 'senscope_temperature_celsius' },
     { id: 'fans', title: 'Fans', chart: 'senscope_fan_rpm' },
+    { id: 'gpus', title: 'GPUs', chart: 'senscope_load_ratio' },
     { id: 'power', title: 'Voltages and power', chart: 'senscope_voltage_volts' },
     { id: 'batteries', title: 'Batteries and power supplies', chart: 'senscope_level_ratio' },
     { id: 'filesystems', title: 'Filesystems', chart: 'senscope_level_ratio' },
@@ -56,13 +57,18 @@
 
   // The section a whole device goes to, or null when its readings are placed
   // one by one.
-  function deviceSection(device, cores) {
+  // A graphics card is named after its product; what only a GPU reports
+  // tells it.
+  const GPU_MARKS = /^(GPU Load|GPU Temperature|GPU Power|Graphics Clock)$/;
+
+  function deviceSection(device, cores, readingLabels = []) {
     if (cores) return 'processors';
     if (/^Network /.test(device)) return 'network';
     if (/^Disk /.test(device)) return 'disks';
     if (device === 'Memory') return 'memory';
     if (/^(Battery|Power Supply) /.test(device)) return 'batteries';
     if (/^(Filesystem|Volume) /.test(device)) return 'filesystems';
+    if (readingLabels.some((label) => GPU_MARKS.test(label))) return 'gpus';
     return null;
   }
 
@@ -85,7 +91,7 @@
     for (const [device, readings] of entries(doc).sort(([a], [b]) => naturally(a, b))) {
       const sorted = entries(readings).sort(([a], [b]) => naturally(a, b));
       const cores = coresOf(sorted);
-      const whole = deviceSection(device, cores);
+      const whole = deviceSection(device, cores, sorted.map(([label]) => label));
       const coreSensors = new Set(cores ? [...cores.values()].flat() : []);
       // A device with no readings is still listed, among the rest.
       const home = whole || (sorted.length ? null : 'other');
