@@ -10,8 +10,12 @@ const { fetchedDeno, denoEnv } = require('../../../scripts/hosts/provision');
 const { bundleApp } = require('./support/bundle-app');
 
 const deno = process.platform === 'linux' ? fetchedDeno() : null;
+// The sanitizer runs preload their runtimes into every child: they would
+// instrument Deno itself, whose own threads they then report.
+const sanitized = /lib[at]san/.test(process.env.LD_PRELOAD || '');
 const skip = process.platform !== 'linux' ? 'Deno runs on the Linux side'
-  : !deno && 'no Deno fetched yet (npm run test:hosts fetches it into .cache/hosts)';
+  : sanitized ? 'a sanitizer runtime is preloaded, which would instrument Deno itself'
+    : !deno && 'no Deno fetched yet (npm run test:hosts fetches it into .cache/hosts)';
 const FLAGS = ['--allow-env', '--allow-read', '--allow-ffi'];
 
 function runDeno(dir, flags) {

@@ -272,7 +272,8 @@ test('garbage in every file of the field trees: no crash, and nothing made up', 
 function sensorsOn(root, sensors) {
   const script = 'mount -t tmpfs none /sys/class && mkdir /sys/class/hwmon && ' +
     `cp -rL "${root}/sys/class/hwmon/." /sys/class/hwmon/ 2>/dev/null; ${sensors} -j`;
-  const run = spawnSync('unshare', ['-m', '--propagation', 'private', 'sh', '-c', script], { encoding: 'utf8' });
+  const run = spawnSync('unshare', ['-m', '--propagation', 'private', 'sh', '-c', script],
+    { encoding: 'utf8', env: require('./support/debian-tools').toolEnv() });
   if (run.status !== 0) throw new Error(`sensors: ${run.stderr}`);
   const chips = [];
   for (const line of run.stdout.split('\n')) {

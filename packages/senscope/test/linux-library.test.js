@@ -27,7 +27,26 @@ function runLibrary(root, steps, extraEnv = {}, { timeout, settleMs = 0 } = {}) 
     const details = inited ? await monitor.details() : '';
     for (const overlay of inited ? steps : []) {
       if (documents.length === 1) await sleep(settleMs);
-      if (overlay) fs.cpSync(overlay, root, { recursive: true, force: true });
+      // Each file is replaced whole (a copy, then a rename), as the kernel's
+      // files change: the library's own thread reads the tree four times a
+      // second and must never find a file cut short by the copy.
+      if (overlay) {
+        const path = require('path');
+        const replace = (from, to) => {
+          for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+            const source = path.join(from, entry.name);
+            const target = path.join(to, entry.name);
+            if (entry.isDirectory()) {
+              fs.mkdirSync(target, { recursive: true });
+              replace(source, target);
+            } else {
+              fs.copyFileSync(source, `${target}.new`);
+              fs.renameSync(`${target}.new`, target);
+            }
+          }
+        };
+        replace(overlay, root);
+      }
       documents.push(JSON.parse(await monitor.status()));
     }
     monitor.deInit();
