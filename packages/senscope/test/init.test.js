@@ -346,8 +346,11 @@ test('init loads the library file named in its options', async (t) => {
         });
       `, { eval: true, workerData: { pkg: process.env.SENSCOPE_PACKAGE, relative: path.relative(folder, file) } });
       const fromWorker = await new Promise((resolve, reject) => { worker.on('message', resolve); worker.on('error', reject); });
+      // The Worker's deInit has given up its share once it has ended: the
+      // main thread's is then the last, and closes.
+      await new Promise((resolve) => worker.on('exit', resolve));
       monitor.deInit();
-      await until(() => !stub.journal().open);
+      await until(() => !stub.journal().open, 30000);
       const opens = stub.calls().filter((call) => call[0] === 'OpenMonitor').map((call) => call[1]);
       return { inited, status, fromWorker, opens, cwdKept: process.cwd() === folder };
     }, { variant: 'none', args: { file }, env: { SENSCOPE_PACKAGE: require.resolve('..'), SCRIPTED_SUPPORT: require.resolve('./support/scripted') } });

@@ -53,8 +53,10 @@ test('senscope/library ships for linux-arm64 and, for Windows, for x64 alone', (
 });
 
 test('the command\'s library lookup, run as each such platform, names no Linux folder for Windows', () => {
-  const script = `Object.defineProperty(process, 'platform', { value: process.argv[1] });
-    Object.defineProperty(process, 'arch', { value: process.argv[2] });
+  // The last two arguments: Deno puts the evaluated script's name before them.
+  const script = `const [platform, arch] = process.argv.slice(-2);
+    Object.defineProperty(process, 'platform', { value: platform });
+    Object.defineProperty(process, 'arch', { value: arch });
     try { require(${JSON.stringify(path.join(packageDir, 'cli', 'library-location.js'))}).locateLibrary({ environment: '' }); }
     catch (error) { process.stdout.write(error.message); }`;
   for (const [platform, arch] of cases) {
