@@ -105,6 +105,7 @@ void SlowFiles::stop() {
     std::lock_guard<std::mutex> guard(job.slot->lock);
     job.slot->queued = false;
   }
+  keepSlowSlots();
 }
 
 namespace {
@@ -113,6 +114,10 @@ namespace {
 struct SlotRegistry {
   std::mutex lock;
   std::unordered_map<std::string, std::weak_ptr<FileSlot>> slots;
+  // The slow slots with a text of the open closed last: a close drops the
+  // devices that held them, and the next open of the root must still find
+  // each one's last text at once, not read it anew on its first pass.
+  std::vector<std::shared_ptr<FileSlot>> keptAtClose;
 
   static SlotRegistry& process() {
     // Never destroyed: a reader thread may still hold a slot at exit.
@@ -122,6 +127,26 @@ struct SlotRegistry {
 };
 
 }  // namespace
+
+void SlowFiles::keepSlowSlots() {
+  SlotRegistry& registry = SlotRegistry::process();
+  const std::string prefix = root_.folder() + '\n';
+  std::vector<std::shared_ptr<FileSlot>> kept;
+  std::vector<std::shared_ptr<FileSlot>> released;
+  {
+    std::lock_guard<std::mutex> guard(registry.lock);
+    for (const auto& [key, entry] : registry.slots) {
+      if (key.compare(0, prefix.size(), prefix) != 0) continue;
+      std::shared_ptr<FileSlot> slot = entry.lock();
+      if (!slot) continue;
+      std::lock_guard<std::mutex> slotGuard(slot->lock);
+      if (slot->slow && slot->latest) kept.push_back(std::move(slot));
+    }
+    released.swap(registry.keptAtClose);
+    registry.keptAtClose = std::move(kept);
+  }
+  // `released` goes here, out of the registry's lock.
+}
 
 std::shared_ptr<FileSlot> SlowFiles::slot(const std::string& file, bool& fresh) {
   return slot(file, nullptr, fresh);

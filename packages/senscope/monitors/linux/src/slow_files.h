@@ -93,6 +93,9 @@ class SlowFiles {
   };
   void post(std::vector<Job> jobs);
 
+  // At a close: the slow slots of this root that have a text stay held
+  // until the next close, for the next open to find.
+  void keepSlowSlots();
   RootFolder root_;
   std::shared_ptr<Readers> readers_;
 };
