@@ -19,18 +19,37 @@ function fuseUnavailable() {
     const r = spawnSync('dpkg-query', ['-W', '-f=${Status}', pkg], { encoding: 'utf8' });
     return r.status === 0 && r.stdout.includes('install ok installed');
   };
+  const asRoot = process.getuid && process.getuid() === 0;
+  // Other test files may be installing at the same moment: wait for the lock.
+  const apt = (args) => spawnSync(asRoot ? 'apt-get' : 'sudo',
+    [...(asRoot ? [] : ['-n', 'apt-get']), '-o', 'DPkg::Lock::Timeout=900', ...args],
+    { stdio: 'ignore', env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } }).status === 0;
   const missing = PACKAGES.filter((pkg) => !installed(pkg));
   if (missing.length) {
-    const asRoot = process.getuid && process.getuid() === 0;
-    // Other test files may be installing at the same moment: wait for the lock.
-    const apt = (args) => spawnSync(asRoot ? 'apt-get' : 'sudo',
-      [...(asRoot ? [] : ['-n', 'apt-get']), '-o', 'DPkg::Lock::Timeout=900', ...args],
-      { stdio: 'ignore', env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } }).status === 0;
     if (!apt(['install', '-y', ...missing]) && !(apt(['update']) && apt(['install', '-y', ...missing]))) {
       return `could not install ${missing.join(' ')} (needs root or sudo, and the Debian registry)`;
     }
   }
+  // A package is marked installed before the install that brought it has
+  // run its triggers: until the loader's cache is remade, the Python module
+  // finds no libfuse. An install under way ends (triggers and all) before
+  // apt-get takes the lock, so one more install, then a new look, settles it.
+  if (!fuseModuleLoads()) {
+    apt(['install', '-y', ...PACKAGES]);
+    if (!fuseModuleLoads()) return 'the Python FUSE module does not load here (libfuse missing?)';
+  }
   return null;
+}
+
+// Debian's interpreter, which sees the Debian package (a python3 earlier
+// on the PATH may not).
+function debianPython() {
+  return fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+}
+
+function fuseModuleLoads() {
+  const probe = 'try:\n    import fusepy\nexcept ImportError:\n    import fuse\n';
+  return spawnSync(debianPython(), ['-c', probe], { stdio: 'ignore' }).status === 0;
 }
 
 // The file system: every file of `files` ({ name: { text, delaySeconds } })
@@ -80,10 +99,7 @@ FUSE(Slow(), sys.argv[1], foreground=True, nothreads=False, direct_io=True)
 // that read ends (the kernel waits it out): ending the server ends it.
 async function mountSlowFiles(folder, files, options = {}) {
   fs.mkdirSync(folder, { recursive: true });
-  // Debian's interpreter, which sees the Debian package (a python3 earlier
-  // on the PATH may not).
-  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
-  const server = spawn(python, ['-c', SERVER, folder, JSON.stringify(files), JSON.stringify(options)], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const server = spawn(debianPython(), ['-c', SERVER, folder, JSON.stringify(files), JSON.stringify(options)], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
   const first = path.join(folder, Object.keys(files)[0]);
