@@ -10,8 +10,11 @@
 //              "utilization": {"gpu": 40, "memory": 12},
 //              "memory": {"total": bytes, "used": bytes},
 //              "fans": [40, 42],               % each; "fanCount" overrides the count
+//              "pci": {"vendor": "0x10de", "device": "0x2504",   numbers, or hex text
+//                      "subSystem": "0x397d1462", "bus": 1,
+//                      "result": 999},         an answer other than success, if given
 //              "unsupported": ["power", ...],  temperature, power, clocks,
-//                                              utilization, memory, fans
+//                                              utilization, memory, fans, pci
 //              "noPermission": true,           its handle cannot be had
 //              "nameFill": true,               its name fills the whole buffer, no zero byte
 //              "lostWhen": "/path"}]}          every call answers "GPU is lost" while the file exists
@@ -104,6 +107,44 @@ const Gpu* gpuOf(void* handle, const char* what, Return& result) {
 
 unsigned number(const nlohmann::json& value) {
   return value.is_number() ? value.get<unsigned>() : 0;
+}
+
+// A number, or its text in hex ("0x10de") as PCI ids are written.
+unsigned idNumber(const nlohmann::json& value) {
+  if (value.is_string()) return static_cast<unsigned>(std::strtoul(value.get<std::string>().c_str(), nullptr, 16));
+  return number(value);
+}
+
+// The PCI information's fields both entry points fill alike: the bus id
+// first (16 bytes in both), then the numbers.
+struct PciCommon {
+  char busId[16];
+  unsigned domain, bus, device, pciDeviceId, pciSubSystemId;
+};
+struct PciInfoV1 {  // nvmlDeviceGetPciInfo
+  PciCommon common;
+  unsigned reserved[4];
+};
+struct PciInfoV3 {  // nvmlDeviceGetPciInfo_v3
+  PciCommon common;
+  char busId[32];
+};
+
+Return pciInfo(void* handle, PciCommon& common, char* longBusId, std::size_t longSize) {
+  Return result;
+  const Gpu* gpu = gpuOf(handle, "pci", result);
+  if (!gpu) return result;
+  const auto& pci = gpu->script["pci"];
+  if (!pci.is_object()) return kNotSupported;
+  if (const Return scripted = pci.value("result", kSuccess); scripted != kSuccess) return scripted;
+  common.domain = 0;
+  common.bus = idNumber(pci.value("bus", nlohmann::json(1)));
+  common.device = 0;
+  common.pciDeviceId = idNumber(pci.value("device", nlohmann::json())) << 16 | (idNumber(pci.value("vendor", nlohmann::json())) & 0xffffu);
+  common.pciSubSystemId = idNumber(pci.value("subSystem", nlohmann::json()));
+  std::snprintf(common.busId, sizeof common.busId, "0000:%02x:00.0", common.bus & 0xffu);
+  if (longBusId) std::snprintf(longBusId, longSize, "00000000:%02x:00.0", common.bus & 0xffu);
+  return kSuccess;
 }
 
 }  // namespace
@@ -255,4 +296,16 @@ STANDIN_EXPORT Return nvmlDeviceGetFanSpeed_v2(void* handle, unsigned fan, unsig
   if (!percent || fan >= fans.size()) return kInvalidArgument;
   *percent = number(fans[fan]);
   return kSuccess;
+}
+
+STANDIN_EXPORT Return nvmlDeviceGetPciInfo_v3(void* handle, PciInfoV3* info) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!info) return kInvalidArgument;
+  return pciInfo(handle, info->common, info->busId, sizeof info->busId);
+}
+
+STANDIN_EXPORT Return nvmlDeviceGetPciInfo(void* handle, PciInfoV1* info) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!info) return kInvalidArgument;
+  return pciInfo(handle, info->common, nullptr, 0);
 }

@@ -16,6 +16,7 @@ struct NvmlSession::Functions {
   HandleByIndexFn handleByIndex = nullptr;
   DeviceTextFn name = nullptr;
   DeviceTextFn uuid = nullptr;
+  PciInfoFn pciInfo = nullptr;  // the _v3 entry point, else the older one
   DeviceSelectUnsignedFn temperature = nullptr;
   DeviceUnsignedFn power = nullptr;
   DeviceSelectUnsignedFn clock = nullptr;
@@ -100,6 +101,8 @@ void NvmlSession::initialise() {
     functions->handleByIndex = find<HandleByIndexFn>(*library, "nvmlDeviceGetHandleByIndex_v2");
     functions->name = find<DeviceTextFn>(*library, "nvmlDeviceGetName");
     functions->uuid = find<DeviceTextFn>(*library, "nvmlDeviceGetUUID");
+    functions->pciInfo = find<PciInfoFn>(*library, "nvmlDeviceGetPciInfo_v3");
+    if (!functions->pciInfo) functions->pciInfo = find<PciInfoFn>(*library, "nvmlDeviceGetPciInfo");
     functions->temperature = find<DeviceSelectUnsignedFn>(*library, "nvmlDeviceGetTemperature");
     functions->power = find<DeviceUnsignedFn>(*library, "nvmlDeviceGetPowerUsage");
     functions->clock = find<DeviceSelectUnsignedFn>(*library, "nvmlDeviceGetClockInfo");
@@ -169,6 +172,10 @@ NvmlSession::Census NvmlSession::gpus() {
       gpu.uuid = bufferText(uuid);
     }
     if (gpu.uuid.empty()) gpu.uuid = "index " + std::to_string(index);
+    PciInfo pci{};
+    if (functions->pciInfo && functions->pciInfo(gpu.handle, &pci) == kSuccess && pci.pciDeviceId != 0) {
+      gpu.pci = NvmlPciIds{pci.pciDeviceId & 0xffffu, pci.pciDeviceId >> 16, pci.pciSubSystemId};
+    }
     // A reading is kept where the first answer was a value: a function the
     // driver lacks or the card does not support leaves that reading out.
     unsigned value = 0;

@@ -89,4 +89,24 @@ std::vector<GpuAdapterLoad> adapterLoads(const GpuCounterAnswer& answer) {
   return adapters;
 }
 
+std::set<std::string> adaptersOfGpus(const std::vector<GpuAdapterLoad>& adapters,
+                                     const std::map<std::string, GpuAdapterDescription>& descriptions,
+                                     const std::vector<monitor_common::NvmlPciIds>& gpus) {
+  std::set<std::string> matched;
+  std::vector<bool> taken(gpus.size(), false);
+  for (const GpuAdapterLoad& adapter : adapters) {
+    const auto described = descriptions.find(adapter.luid);
+    if (described == descriptions.end()) continue;
+    const monitor_common::NvmlPciIds ids{described->second.vendorId, described->second.deviceId,
+                                         described->second.subSysId};
+    for (std::size_t gpu = 0; gpu < gpus.size(); ++gpu) {
+      if (taken[gpu] || !(gpus[gpu] == ids)) continue;
+      taken[gpu] = true;
+      matched.insert(adapter.adapter);
+      break;
+    }
+  }
+  return matched;
+}
+
 }  // namespace senscope::windows_monitor

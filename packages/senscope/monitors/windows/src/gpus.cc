@@ -2,8 +2,12 @@
 // Linux library), and every adapter's load and memory in use from the GPU
 // performance counters, which need no vendor library. The counters are
 // costly with many processes: collected at most once a second, whoever asks.
+// A card both read is one device, the management library's: the counters'
+// adapter with its PCI ids is left out while the library lists the GPU, and
+// stays where the library is missing, not started yet or gives no ids.
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "gpu_counters.h"
 #include "monitor_common/nvml_readings.h"
@@ -18,6 +22,12 @@ using monitor_common::NvmlSession;
 
 constexpr double kCounterSpacing = 1.0;  // seconds
 constexpr double kBytesPerGiB = 1073741824.0;
+
+// What the NVIDIA source's scan made devices of, for the counter source,
+// which scans after it in the same rescan.
+struct NvidiaScan {
+  std::vector<monitor_common::NvmlPciIds> cards;  // of each GPU that gave its PCI ids
+};
 
 class NvidiaGpuDevice : public Device {
  public:
@@ -41,10 +51,12 @@ class NvidiaGpuDevice : public Device {
 
 class NvidiaSource : public Source {
  public:
-  explicit NvidiaSource(SystemSource& system) : system_(system) {}
+  NvidiaSource(SystemSource& system, std::shared_ptr<NvidiaScan> scanned)
+      : system_(system), scanned_(std::move(scanned)) {}
 
   void scan(const KnownDevices& known, DeviceList& devices) override {
     findings_.clear();
+    scanned_->cards.clear();
     NvmlSession* session = system_.nvmlSession();
     if (!session) {
       findings_.missingIn(monitor_common::kNvmlSourceName, "not read on this system");
@@ -55,12 +67,14 @@ class NvidiaSource : public Source {
     for (const std::string& why : findings.missing) findings_.missingIn(monitor_common::kNvmlSourceName, why);
     if (findings.found) findings_.foundIn(monitor_common::kNvmlSourceName, *findings.found);
     for (NvmlGpu& gpu : census.gpus) {
+      if (gpu.pci) scanned_->cards.push_back(*gpu.pci);
       devices.push_back(keptOrNew(known, "nvidia " + gpu.uuid, [&] { return std::make_shared<NvidiaGpuDevice>(gpu); }));
     }
   }
 
  private:
   SystemSource& system_;
+  std::shared_ptr<NvidiaScan> scanned_;
 };
 
 // The counters' answer, taken again only once it is a second old.
@@ -120,7 +134,8 @@ class GpuAdapterDevice : public Device {
 
 class GpuCounterSource : public Source {
  public:
-  explicit GpuCounterSource(SystemSource& system) : cache_(system) {}
+  GpuCounterSource(SystemSource& system, std::shared_ptr<const NvidiaScan> nvidia)
+      : cache_(system), nvidia_(std::move(nvidia)) {}
 
   void scan(const KnownDevices& known, DeviceList& devices) override {
     findings_.clear();
@@ -135,24 +150,40 @@ class GpuCounterSource : public Source {
       return;
     }
     findings_.foundIn(where, std::to_string(sample->adapters.size()) + " GPU adapters");
-    const auto& names = sample->reply.value->adapterNames;
+    const auto& descriptions = sample->reply.value->adapters;
+    const std::set<std::string> elsewhere = adaptersOfGpus(sample->adapters, descriptions, nvidia_->cards);
+    std::string readElsewhere;
     for (const GpuAdapterLoad& adapter : sample->adapters) {
-      const auto named = names.find(adapter.luid);
+      const auto described = descriptions.find(adapter.luid);
       // Physical adapters of one LUID (a linked pair) share its name; the
       // list's naming numbers the second.
-      const std::string name = named != names.end() ? named->second : "GPU " + adapter.luid;
+      const std::string name = described != descriptions.end() ? described->second.name : "GPU " + adapter.luid;
+      if (elsewhere.count(adapter.adapter)) {
+        readElsewhere += (readElsewhere.empty() ? "" : ", ") + name + " (" + adapter.adapter + ")";
+        continue;
+      }
       devices.push_back(keptOrNew(known, "gpu " + adapter.adapter,
                                   [&] { return std::make_shared<GpuAdapterDevice>(cache_, adapter, name); }));
+    }
+    if (!readElsewhere.empty()) {
+      findings_.foundIn(where, "read through the " + std::string(monitor_common::kNvmlSourceName) +
+                                   " instead: " + readElsewhere);
     }
   }
 
  private:
   GpuCounterCache cache_;
+  std::shared_ptr<const NvidiaScan> nvidia_;
 };
 
 }  // namespace
 
-std::unique_ptr<Source> nvidiaSource(SystemSource& system) { return std::make_unique<NvidiaSource>(system); }
-std::unique_ptr<Source> gpuCounterSource(SystemSource& system) { return std::make_unique<GpuCounterSource>(system); }
+std::vector<std::unique_ptr<Source>> gpuSources(SystemSource& system) {
+  auto scanned = std::make_shared<NvidiaScan>();
+  std::vector<std::unique_ptr<Source>> sources;
+  sources.push_back(std::make_unique<NvidiaSource>(system, scanned));
+  sources.push_back(std::make_unique<GpuCounterSource>(system, scanned));
+  return sources;
+}
 
 }  // namespace senscope::windows_monitor

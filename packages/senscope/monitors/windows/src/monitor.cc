@@ -51,8 +51,7 @@ Monitor::Monitor(std::unique_ptr<SystemSource> system, EntryGate& gate, HistoryS
   sources_.push_back(diskSource(*system_, histories_));
   sources_.push_back(volumeSource(*system_));
   sources_.push_back(networkSource(*system_, histories_));
-  sources_.push_back(nvidiaSource(*system_));
-  sources_.push_back(gpuCounterSource(*system_));
+  for (auto& source : gpuSources(*system_)) sources_.push_back(std::move(source));
   {
     std::lock_guard<std::mutex> alone(scanning_);
     scan();

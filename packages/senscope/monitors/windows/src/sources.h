@@ -53,7 +53,9 @@ std::unique_ptr<Source> powerSource(SystemSource& system);
 std::unique_ptr<Source> diskSource(SystemSource& system, HistoryStore& histories);
 std::unique_ptr<Source> networkSource(SystemSource& system, HistoryStore& histories);
 std::unique_ptr<Source> volumeSource(SystemSource& system);
-std::unique_ptr<Source> nvidiaSource(SystemSource& system);
-std::unique_ptr<Source> gpuCounterSource(SystemSource& system);
+// NVIDIA's GPUs through the management library, then every adapter of the
+// GPU counters but those the first source's scan read: in this order, which
+// each rescan keeps.
+std::vector<std::unique_ptr<Source>> gpuSources(SystemSource& system);
 
 }  // namespace senscope::windows_monitor

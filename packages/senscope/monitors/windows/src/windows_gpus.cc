@@ -21,23 +21,24 @@ std::string luidText(const LUID& luid) {
 
 // Every hardware adapter DXGI lists, by LUID; none where DXGI is missing or
 // fails (no display).
-std::map<std::string, std::string> adapterNames() {
-  std::map<std::string, std::string> names;
+std::map<std::string, GpuAdapterDescription> adapterDescriptions() {
+  std::map<std::string, GpuAdapterDescription> adapters;
   SystemLibrary dxgi(L"dxgi.dll");
   auto* create = dxgi.function<CreateDxgiFactory1Function>("CreateDXGIFactory1");
   IDXGIFactory1* factory = nullptr;
-  if (!create || FAILED(create(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory) return names;
+  if (!create || FAILED(create(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory) return adapters;
   IDXGIAdapter1* adapter = nullptr;
   for (UINT index = 0; index < 64 && factory->EnumAdapters1(index, &adapter) == S_OK; ++index) {
     DXGI_ADAPTER_DESC1 description{};
     if (SUCCEEDED(adapter->GetDesc1(&description)) && !(description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE)) {
       description.Description[127] = L'\0';
-      names[luidText(description.AdapterLuid)] = utf8(description.Description);
+      adapters[luidText(description.AdapterLuid)] = {utf8(description.Description), description.VendorId,
+                                                      description.DeviceId, description.SubSysId};
     }
     adapter->Release();
   }
   factory->Release();
-  return names;
+  return adapters;
 }
 
 void take(const Reply<std::vector<CounterItem>>& items, std::vector<CounterInstance>& into) {
@@ -62,14 +63,14 @@ Reply<GpuCounterAnswer> GpuCounters::read() {
   if (!engines_) return Reply<GpuCounterAnswer>::failed(query_.failure());
   if (!query_.collect()) return Reply<GpuCounterAnswer>::failed(query_.failure());
   if (!named_) {
-    names_ = adapterNames();
+    adapters_ = adapterDescriptions();
     named_ = true;
   }
   GpuCounterAnswer answer;
   take(query_.items(engines_), answer.engineUtilization);
   if (dedicated_) take(query_.items(dedicated_), answer.dedicatedUsage);
   if (shared_) take(query_.items(shared_), answer.sharedUsage);
-  answer.adapterNames = names_;
+  answer.adapters = adapters_;
   return {std::move(answer), {}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The GPU performance counters, in one query opened once and kept, and the
-// adapters' names from DXGI by LUID, read once the counters exist.
+// adapters' descriptions from DXGI by LUID, read once the counters exist.
 #include <map>
 #include <string>
 
@@ -24,7 +24,7 @@ class GpuCounters {
   PDH_HCOUNTER dedicated_ = nullptr;
   PDH_HCOUNTER shared_ = nullptr;
   bool named_ = false;
-  std::map<std::string, std::string> names_;
+  std::map<std::string, GpuAdapterDescription> adapters_;
 };
 
 }  // namespace senscope::windows_monitor

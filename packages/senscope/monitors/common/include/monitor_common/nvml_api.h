@@ -42,6 +42,24 @@ struct Memory {
   unsigned long long used;
 };
 
+// A GPU's place on the PCI bus and its ids, as nvmlDeviceGetPciInfo_v3
+// fills it. The older nvmlDeviceGetPciInfo fills a shorter struct whose
+// fields up to pciSubSystemId lie at the same offsets (its bus id is the
+// 16-byte field first, four reserved words follow), so one buffer of this
+// size serves both.
+constexpr unsigned kPciBusIdLegacySize = 16;
+constexpr unsigned kPciBusIdSize = 32;
+struct PciInfo {
+  char busIdLegacy[kPciBusIdLegacySize];  // "0000:01:00.0"
+  unsigned domain;
+  unsigned bus;
+  unsigned device;
+  unsigned pciDeviceId;     // the device id << 16 | the vendor id
+  unsigned pciSubSystemId;  // the subsystem's device id << 16 | its vendor id
+  char busId[kPciBusIdSize];  // "00000000:01:00.0"
+};
+static_assert(sizeof(PciInfo) == 68, "the documented size of the PCI information");
+
 #ifdef _WIN32
 #define SENSCOPE_NVML_CALL __cdecl
 #else
@@ -59,6 +77,7 @@ using DeviceUnsignedFn = Return(SENSCOPE_NVML_CALL*)(DeviceHandle, unsigned*);
 using DeviceSelectUnsignedFn = Return(SENSCOPE_NVML_CALL*)(DeviceHandle, unsigned, unsigned*);
 using UtilizationFn = Return(SENSCOPE_NVML_CALL*)(DeviceHandle, Utilization*);
 using MemoryFn = Return(SENSCOPE_NVML_CALL*)(DeviceHandle, Memory*);
+using PciInfoFn = Return(SENSCOPE_NVML_CALL*)(DeviceHandle, PciInfo*);
 }
 
 }  // namespace senscope::monitor_common::nvml

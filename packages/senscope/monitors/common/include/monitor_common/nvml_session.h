@@ -22,11 +22,23 @@ namespace senscope::monitor_common {
 // place of the driver's (tests name a stand-in with it).
 constexpr const char* kNvmlLibraryVariable = "SENSCOPE_NVML_LIBRARY";
 
+// A GPU's PCI ids, as the PCI configuration space holds them: what the
+// system's other interfaces (DXGI's adapter descriptions) know a card by.
+struct NvmlPciIds {
+  unsigned vendor = 0;     // 0x10de
+  unsigned device = 0;     // 0x2504
+  unsigned subSystem = 0;  // the subsystem's device id << 16 | its vendor id
+  bool operator==(const NvmlPciIds& other) const {
+    return vendor == other.vendor && device == other.device && subSystem == other.subSystem;
+  }
+};
+
 // One GPU as a scan found it, and which readings it gave then.
 struct NvmlGpu {
   nvml::DeviceHandle handle = nullptr;
   std::string name;
   std::string uuid;
+  std::optional<NvmlPciIds> pci;  // none where the driver gave no PCI information
   bool temperature = false;
   bool power = false;
   bool graphicsClock = false;
