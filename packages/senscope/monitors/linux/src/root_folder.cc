@@ -22,6 +22,11 @@ namespace {
 // not a file the library knows how to read (a link to /dev/zero, say).
 constexpr std::size_t kMaxFileBytes = 4 << 20;
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+// openat2 answers EAGAIN when a rename or a mount anywhere in the system
+// came while it resolved a ".." (sysfs's class links are all "../../devices/
+// ..."): a busy machine makes that common enough that one try would lose
+// readings, so it is tried again this many times before the walk.
+constexpr int kOpenat2Attempts = 8;
 
 // Set once a call found no openat2 in this kernel.
 std::atomic<bool> noOpenat2{false};
@@ -131,8 +136,14 @@ FileDescriptor openInRoot(int rootFd, const std::string& relative, int flags, bo
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
     const std::string path = relative.empty() ? "." : relative;
-    const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+    for (int attempt = 0; attempt < kOpenat2Attempts; ++attempt) {
+      const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+      if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+      if (errno != EAGAIN && errno != EINTR) break;
+    }
+    // EAGAIN still: renames or mounts elsewhere kept the kernel from vouching
+    // for a "..", and the walk, which needs no such vouching, opens it.
+    if (errno == EAGAIN || errno == EINTR) return walkInRoot(rootFd, relative, flags);
     // ENOSYS: a kernel before 5.6; EPERM: a seccomp filter that does not know
     // the call (a permission refused on the path itself is EACCES).
     if (errno != ENOSYS && errno != EPERM) return FileDescriptor();

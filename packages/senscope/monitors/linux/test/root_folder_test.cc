@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "root_folder.h"
 
@@ -102,6 +105,41 @@ TEST(RootFolderReads, WholeFilesAndNothingForWhatIsNoRegularFile) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->rfind("Name:", 0), 0u);
   EXPECT_EQ(status->back(), '\n');
+}
+
+// A rename anywhere in the system while openat2 resolves a ".." makes it
+// answer EAGAIN; sysfs's class links all climb ("../../devices/..."). Reads
+// through such a link while another thread renames a file in a loop must
+// all answer, as they do on a quiet machine.
+TEST(RootFolderReads, ClimbingLinksAnswerWhileOtherFilesAreRenamed) {
+  char pattern[] = "/tmp/senscope-renames-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path base = pattern;
+  write(base / "tree" / "sys" / "devices" / "chip" / "temp1_input", "42000\n");
+  fs::create_directories(base / "tree" / "sys" / "class" / "hwmon");
+  fs::create_symlink("../../devices/chip", base / "tree" / "sys" / "class" / "hwmon" / "hwmon0");
+  write(base / "elsewhere" / "a", "");
+  const RootFolder folder((base / "tree").string());
+  ASSERT_EQ(folder.read("sys/class/hwmon/hwmon0/temp1_input"), "42000\n");
+
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    const std::string a = (base / "elsewhere" / "a").string();
+    const std::string b = (base / "elsewhere" / "b").string();
+    while (!stop.load()) {
+      std::rename(a.c_str(), b.c_str());
+      std::rename(b.c_str(), a.c_str());
+    }
+  });
+  int unanswered = 0;
+  std::string buffer;
+  for (int i = 0; i < 20000; ++i) {
+    if (!folder.readInto("sys/class/hwmon/hwmon0/temp1_input", buffer) || buffer != "42000\n") ++unanswered;
+  }
+  stop.store(true);
+  renamer.join();
+  fs::remove_all(base);
+  EXPECT_EQ(unanswered, 0);
 }
 
 }  // namespace
