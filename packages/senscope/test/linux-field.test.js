@@ -7,7 +7,6 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const util = require('util');
 const { spawnSync } = require('child_process');
 const { inChild } = require('./support/child');
 const { fuseUnavailable, mountSlowFiles } = require('./support/slow_fuse');
@@ -294,10 +293,10 @@ test('every hwmon value, flag and limit that sensors -j lists, the library lists
   // The subfeatures of the kinds the library reads (an average's interval is not one).
   const read = /^(in|temp|fan|curr|power)\d+_(input|average|fault|\w*alarm|lcrit|min|max|crit|emergency|cap|\w+_hyst)$/;
   const round = (value) => Math.round(value * 1000) / 1000;
-  const sorted = (list) => [...list].sort((a, b) => a - b);
   for (const build of [field.laptop, field.server, field.raspberryPi]) {
     const root = scratchFolder();
     build(root);
+    const { documents: [doc] } = await runLibrary(root);
     const byDriver = new Map();
     for (const { chip, values } of sensorsOn(root, tool.file)) {
       const driver = chip.split('-')[0];
@@ -305,22 +304,12 @@ test('every hwmon value, flag and limit that sensors -j lists, the library lists
       byDriver.set(driver, [...(byDriver.get(driver) || []), ...taken]);
     }
     assert.ok(byDriver.size >= 2, JSON.stringify([...byDriver]));
-    const mismatches = (doc) => [...byDriver].flatMap(([driver, values]) => {
+    for (const [driver, values] of byDriver) {
       const ours = Object.entries(doc).filter(([name]) => name === driver || name.startsWith(`${driver} `))
         .flatMap(([, readings]) => Object.values(readings || {}))
         .map((value) => (value === 'Yes' ? 1 : value === 'No' ? 0 : round(value)));
-      return util.isDeepStrictEqual(sorted(ours), sorted(values)) ? [] : [{ driver, ours: sorted(ours), sensors: sorted(values) }];
-    });
-    // A file that answers later than the slow-file budget has no value in
-    // that pass, as designed; on a machine loaded by other suites that can
-    // be any file: a fresh library gets two more tries. A fault in what the
-    // library reads fails all three.
-    let found = [];
-    for (let attempt = 0; attempt < 3; attempt++) {
-      const { documents: [doc] } = await runLibrary(root);
-      found = mismatches(doc);
-      if (found.length === 0) break;
+      const sorted = (list) => [...list].sort((a, b) => a - b);
+      assert.deepEqual(sorted(ours), sorted(values), driver);
     }
-    assert.deepEqual(found, [], `${build.name}: ${JSON.stringify(found)}`);
   }
 });
