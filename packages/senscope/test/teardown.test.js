@@ -4,7 +4,7 @@
 // wait as the same request, and a Worker that ends makes no further passes.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { inChild, spawnStarted } = require('./support/child');
+const { inChild } = require('./support/child');
 const { host, reasons, skipIn } = require('./support/hosts');
 
 const READING = { kind: 1, index: 0, value: 1.5, label: 'T' };
@@ -448,6 +448,7 @@ test('process.exit() while eight instances poll ends the process cleanly', async
 });
 
 function runProgram(source) {
+  const { spawn } = require('child_process');
   const fs = require('fs');
   const os = require('os');
   const path = require('path');
@@ -455,16 +456,17 @@ function runProgram(source) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-exit-'));
   const script = path.join(scratch, 'exit.js');
   fs.writeFileSync(script, source);
-  return spawnStarted(process.execPath, [script], {
-    cwd: variantDir('full'),
-    env: { ...process.env, SENSCOPE_PACKAGE: require.resolve('..') },
-    stdio: 'ignore',
-  }).then((child) => new Promise((resolve) => {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [script], {
+      cwd: variantDir('full'),
+      env: { ...process.env, SENSCOPE_PACKAGE: require.resolve('..') },
+      stdio: 'ignore',
+    });
     const timer = setTimeout(() => child.kill('SIGKILL'), 60000);
     child.on('close', (code, signal) => {
       clearTimeout(timer);
       fs.rmSync(scratch, { recursive: true, force: true });
       resolve({ code, signal });
     });
-  }));
+  });
 }

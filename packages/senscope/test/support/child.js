@@ -34,32 +34,18 @@ Promise.resolve()
 `;
 }
 
-// Wine's CreateProcess now and then refuses one of several children started
-// at once, which Node throws as "spawn UNKNOWN": such a start is tried again
-// a little later. A program that starts and then fails is no such case.
-async function spawnStarted(command, args, options) {
-  for (let attempt = 1; ; attempt += 1) {
-    try {
-      return spawn(command, args, options);
-    } catch (error) {
-      if (error.code !== 'UNKNOWN' || attempt === 5) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 200 * attempt));
-    }
-  }
-}
-
-async function inChild(fn, { variant = 'full', env = {}, execArgv = [], args = null, timeout = 120000 } = {}) {
+function inChild(fn, { variant = 'full', env = {}, execArgv = [], args = null, timeout = 120000 } = {}) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'senscope-case-'));
   const script = path.join(scratch, 'case.js');
   fs.writeFileSync(script, childScript(fn, args));
   const cwd = variant === 'none' ? scratch : variantDir(variant);
-  const child = await spawnStarted(process.execPath, [...execArgv, script], {
-    cwd,
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
 
   return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [...execArgv, script], {
+      cwd,
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => { stdout += chunk; });
@@ -79,4 +65,4 @@ async function inChild(fn, { variant = 'full', env = {}, execArgv = [], args = n
   });
 }
 
-module.exports = { inChild, spawnStarted };
+module.exports = { inChild };
