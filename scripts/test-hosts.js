@@ -25,7 +25,7 @@ const { missingCopies } = require('./package-files');
 const provision = require('./hosts/provision');
 const { commandLine, readResult } = require('./hosts/runners');
 const windows = require('./windows/setup');
-const { winPath, runWine } = require('./windows/wine');
+const { winPath, runWine, testNodeOptions } = require('./windows/wine');
 const arm64 = require('./arm64/test');
 
 const json = process.argv.includes('--json');
@@ -69,7 +69,7 @@ async function runWindows(entry, pkg, context) {
   const result = await runWine(entry.path, commandLine('node', testFiles(pkg).map(winPath)), {
     prefix: context.prefix,
     cwd: path.join(root, 'packages', pkg),
-    env: { NODE_PATH: winPath(context.koffiModules) },
+    env: { NODE_PATH: winPath(context.koffiModules), ...testNodeOptions() },
     logFile,
     echo: null,
     timeoutMs: runTimeoutMs,

@@ -12,7 +12,7 @@ const fs = require('fs');
 const path = require('path');
 const { packages, testFiles } = require('../test-files');
 const setup = require('./setup');
-const { winPath, runWine } = require('./wine');
+const { winPath, runWine, testNodeOptions } = require('./wine');
 const { checkImports } = require('./imports');
 
 // Windows Node releases the suites run in (Node 24 does not start under wine 8).
@@ -116,7 +116,7 @@ async function main() {
   } else {
     const imports = checkImports(packages.flatMap((pkg) => ['build', 'prebuilds'].map((dir) => path.join(root, 'packages', pkg, dir, 'win32-x64'))));
     results.push({ label: 'imports of the Windows binaries', ok: imports.ok, detail: imports.detail });
-    const env = { NODE_PATH: winPath(koffiModules) };
+    const env = { NODE_PATH: winPath(koffiModules), ...testNodeOptions() };
     for (const version of nodeVersions) {
       for (const pkg of packages) {
         results.push(await runSuite(nodeExes[version], version, pkg, env, prefix));

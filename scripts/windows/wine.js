@@ -93,4 +93,11 @@ function runWineTool(tool, args, prefix) {
   });
 }
 
-module.exports = { winPath, wineEnv, runWine, runWineTool };
+// The environment a Windows Node test run gets beside its own: every
+// node.exe it starts loads spawn-retry.js first (forward slashes: NODE_OPTIONS
+// reads a backslash as an escape).
+function testNodeOptions() {
+  return { NODE_OPTIONS: `--require=${winPath(path.join(__dirname, 'spawn-retry.js')).replace(/\\/g, '/')}` };
+}
+
+module.exports = { winPath, wineEnv, runWine, runWineTool, testNodeOptions };

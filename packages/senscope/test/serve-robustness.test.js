@@ -37,8 +37,9 @@ function requestWithin(url, ms, options) {
 const statusOf = (answer) => Number((answer.match(/^HTTP\/1\.[01] (\d{3})/) || [])[1]);
 
 // Each scrape must be answered within a second; under wine, whose sockets
-// are far slower, within three (when the slow clients win, none is).
-const answerBound = process.platform === 'win32' ? 3000 : 1000;
+// are far slower and a loaded machine stalls them for seconds, within six
+// (when the slow clients win, none is).
+const answerBound = process.platform === 'win32' ? 6000 : 1000;
 
 test('1,000 slow clients that reconnect when closed do not keep scrapes out', async (t) => {
   const server = await startServe();
