@@ -159,18 +159,22 @@ async function main() {
       record(entry, pkg, await runWindows(entry, pkg, context))));
     return inLanes(jobs, 1);
   })();
-  // Its own lane too: emulation is slow, and the arm64 build must come first.
+  // The arm64 build comes first; its suites run after the Linux lanes,
+  // beside the wine lane, which takes longer: the emulated suites are heavy,
+  // and with every lane at once the machine stalled wine's processes for
+  // seconds.
+  const { node } = arm64.prepare();
+  const linuxJobs = linuxHosts.flatMap((entry) => packages.map((pkg) => async () =>
+    record(entry, pkg, await runLinux(entry, pkg))));
+  const linuxRuns = inLanes(linuxJobs, linuxLanes);
   const arm64Runs = (async () => {
-    const { node } = arm64.prepare();
+    await linuxRuns;
     const entry = { host: 'node-linux-arm64-qemu', kind: 'node', version: arm64.nodeVersion(node) };
     const results = [];
     for (const pkg of packages) results.push(record(entry, pkg, await arm64.runSuite(node, pkg)));
     return results;
   })();
-  const linuxJobs = linuxHosts.flatMap((entry) => packages.map((pkg) => async () =>
-    record(entry, pkg, await runLinux(entry, pkg))));
-  const [linuxResults, windowsResults, arm64Results] =
-    await Promise.all([inLanes(linuxJobs, linuxLanes), windowsRuns, arm64Runs]);
+  const [linuxResults, windowsResults, arm64Results] = await Promise.all([linuxRuns, windowsRuns, arm64Runs]);
   const results = [...linuxResults, ...windowsResults, ...arm64Results];
 
   const total = (key) => results.reduce((sum, r) => sum + r.row[key], 0);
