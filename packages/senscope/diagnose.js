@@ -8,11 +8,12 @@
 // init), or a whole file the system loader refused.
 const path = require('path');
 const fs = require('fs');
-const { diagnoseInitFailure, fileProblem } = require('./cli/diagnose');
+const { openFailure, fileProblem } = require('./cli/diagnose');
+const { libraryFileName } = require('./shipped-files');
 const { loadedMonitorLibraries, sameFile } = require('./cli/loaded-libraries');
 
 const onWindows = process.platform === 'win32';
-const libraryName = onWindows ? 'Telvano64.dll' : 'Telvano64.so';
+const libraryName = libraryFileName();
 const NAME_IT = 'name the library file to init, as in init(0x80040, { library: require(\'senscope/library\').libraryPath }) ' +
   'for the one this package ships';
 
@@ -40,12 +41,13 @@ function problemOf(file, problem, looked) {
   return { cause: problem, remedy: `name a library built for ${process.platform}-${process.arch}` };
 }
 
-// { cause, remedy } for a file that looks whole: what the process has loaded
+// { cause, remedy } for a file that looks whole (fileProblem found nothing
+// wrong with it): what the process has loaded
 // tells whether the loader refused it, another file holds its place, or it
 // loaded and did not open.
 function wholeFileFailure(file) {
   const loaded = loadedMonitorLibraries();
-  const generic = diagnoseInitFailure(file);
+  const generic = openFailure(process.env, process.platform);
   if (loaded === null) {
     return { cause: generic, remedy: 'if a deInit() of the instance came after the init(), call init() again' };
   }

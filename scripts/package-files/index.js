@@ -52,7 +52,7 @@ function missingCopies(base = root) {
   return copies(base).filter(({ copy }) => !fs.existsSync(copy)).map(({ copy }) => path.relative(base, copy));
 }
 
-module.exports = { root, packages, files, source, copies, copyPackageFiles, missingCopies };
+module.exports = { copies, copyPackageFiles, missingCopies };
 
 if (require.main === module) {
   for (const copy of copyPackageFiles()) console.log(`copied ${path.relative(root, copy)}`);

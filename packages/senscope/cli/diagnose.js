@@ -86,10 +86,10 @@ function diagnoseInitFailure(file, environment = process.env, platform = process
 }
 
 // The whole message: the library, the cause and, on Windows, the other choice.
-function initFailureMessage(file, { shown = file, environment = process.env, platform = process.platform } = {}) {
+function initFailureMessage(file, { environment = process.env, platform = process.platform } = {}) {
   const other = platform === 'win32'
     ? "; the vendor's library is the other choice: name its file with --library or SENSCOPE_LIBRARY" : '';
-  return `cannot use the monitoring library ${shown}: ${diagnoseInitFailure(file, environment, platform)}${other}`;
+  return `cannot use the monitoring library ${file}: ${diagnoseInitFailure(file, environment, platform)}${other}`;
 }
 
-module.exports = { diagnoseInitFailure, initFailureMessage, fileProblem };
+module.exports = { diagnoseInitFailure, initFailureMessage, fileProblem, openFailure };

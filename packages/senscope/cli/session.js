@@ -18,7 +18,7 @@ async function openSession(location, environment = process.env) {
   }
   const monitor = new senscope();
   if (!(await monitor.init(DEFAULT_FLAGS, { library: location.file }))) {
-    throw new SessionError(initFailureMessage(location.file, { shown: location.file, environment }));
+    throw new SessionError(initFailureMessage(location.file, { environment }));
   }
   return {
     status: async () => JSON.parse(await monitor.status()),

@@ -18,12 +18,21 @@ const QUANTITY_UNITS = {
   Bytes: 'B', Time: 's',
 };
 
-function unitOf(label) {
+// The quantity word a label ends with ("Temperature" for "SYSTIN Temperature
+// 2", "Fan" for "Fan CPU"), "Flag" for a yes/no value, or null when the
+// label names no quantity.
+function quantityOf(label, value) {
+  if (value === 'Yes' || value === 'No') return 'Flag';
   const words = label.split(/\s+/);
   for (let i = words.length - 1; i >= 0; i--) {
-    if (Object.prototype.hasOwnProperty.call(QUANTITY_UNITS, words[i])) return QUANTITY_UNITS[words[i]];
+    if (Object.prototype.hasOwnProperty.call(QUANTITY_UNITS, words[i])) return words[i];
   }
-  return '';
+  return null;
+}
+
+function unitOf(label) {
+  const quantity = quantityOf(label);
+  return quantity ? QUANTITY_UNITS[quantity] : '';
 }
 
 // Decimal places per unit; rates and byte totals are scaled to the unit
@@ -54,19 +63,4 @@ function formatValue(value, unit) {
   return [String(Number(fixed(value, 3))), unit];
 }
 
-module.exports = { unitOf, formatValue };
-
-// The quantity word a label ends with ("Temperature" for "SYSTIN Temperature
-// 2", "Fan" for "Fan CPU"), "Flag" for a yes/no value, or null when the
-// label names no quantity.
-function quantityOf(label, value) {
-  if (value === 'Yes' || value === 'No') return 'Flag';
-  const words = label.split(/\s+/);
-  for (let i = words.length - 1; i >= 0; i--) {
-    if (Object.prototype.hasOwnProperty.call(QUANTITY_UNITS, words[i])) return words[i];
-  }
-  return null;
-}
-
-module.exports.quantityOf = quantityOf;
-module.exports.QUANTITY_UNITS = QUANTITY_UNITS;
+module.exports = { unitOf, formatValue, quantityOf, QUANTITY_UNITS };

@@ -5,7 +5,7 @@
 // (`cpu="3"`, `device="vda"`, `mountpoint="/"`, `chip` and `sensor`, `gpu`). A device whose name
 // tells no domain (a vendor library's) has no domain families: the generic
 // families of exposition.js still carry it.
-const { FLAG, quantityOf, baseValue } = require('./page/quantities');
+const { FLAG, GPU_MARKS, quantityOf, baseValue } = require('./page/quantities');
 
 const HWMON_QUANTITIES = new Map([['Temperature', 'celsius'], ['Voltage', 'volts'], ['Current', 'amperes'],
   ['Power', 'watts'], ['Fan', 'rpm']]);
@@ -111,9 +111,6 @@ const GPU = [
   rule(/^Fan(?: (\d+))? Level$/, 'senscope_gpu_fan_level_ratio', 'A GPU fan\'s level, from 0 to 1 of its top speed (may pass 1).', { labels: fan }),
   rule(/^Fan$/, 'senscope_gpu_fan_rpm', 'A GPU fan\'s speed, in turns a minute.'),
 ];
-// What only a GPU reports; a device with one of these whose readings all fit
-// is a GPU.
-const GPU_MARKS = /^(GPU Load|GPU Temperature|GPU Power|Graphics Clock)$/;
 
 const zone = (match) => ({ zone: match[1] });
 const RAPL = [
@@ -180,6 +177,7 @@ const allOf = (readings, family) => {
 };
 const isProcessor = (readings) => allOf(readings, fromRules(PROCESSOR));
 const isChip = (readings) => allOf(readings, hwmonFamily);
+// A GPU: a device with a reading only a GPU reports, whose readings all fit.
 const isGpu = (readings) => Object.keys(readings).some((label) => GPU_MARKS.test(label)) && allOf(readings, fromRules(GPU));
 
 // { family(label, value) -> { metric, help, type, labels } | null, labels,

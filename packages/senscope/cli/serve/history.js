@@ -5,7 +5,8 @@
 // most POINTS_PER_SERIES of them and at most POINT_BUDGET points over all
 // series, each bucket the mean of the passes that fell in it. More readings
 // make the buckets wider (coarser points), never the store larger; past
-// MAX_SERIES readings (buckets of 30 s), further ones have no history.
+// POINT_BUDGET / MIN_POINTS readings (8,738, each in MIN_POINTS buckets of
+// 30 s), further ones have no history.
 
 const WINDOW_MS = 15 * 60 * 1000;
 const POINTS_PER_SERIES = 900;
@@ -44,10 +45,7 @@ class History {
     if (added.length) this.grow(added);
     const bucket = Math.floor(at / this.widthMs);
     const slot = bucket % this.points;
-    if (this.buckets[slot] !== bucket) {
-      this.buckets[slot] = bucket;
-      for (const entry of this.entries()) { entry.means[slot] = 0; entry.counts[slot] = 0; }
-    }
+    if (this.buckets[slot] !== bucket) this.clearSlot(slot, bucket);
     for (const [device, sensor, value] of numeric) {
       const entry = this.entry(device, sensor);
       if (!entry) continue;
@@ -60,7 +58,7 @@ class History {
 
   // New series; when they make the buckets coarser, the old points are
   // merged into the new buckets (means weighted by their counts). Readings
-// past MAX_SERIES are not kept.
+  // past budget / MIN_POINTS are not kept.
   grow(added) {
     const old = { points: this.points, widthMs: this.widthMs, buckets: this.buckets };
     this.layout(this.count + added.length);

@@ -119,5 +119,9 @@
     return [(from ? base / from : base).toFixed(decimals), unit];
   }
 
-  return { QUANTITIES, FLAG, GENERIC, quantityOf, baseValue, shownValue, scaledValue };
+  // What only a GPU reports: a device with one of these is a graphics card,
+  // on the page and in /metrics alike.
+  const GPU_MARKS = /^(GPU Load|GPU Temperature|GPU Power|Graphics Clock)$/;
+
+  return { QUANTITIES, FLAG, GENERIC, GPU_MARKS, quantityOf, baseValue, shownValue, scaledValue };
 }));

@@ -9,7 +9,7 @@
   else root.senscopeSections = factory(root.senscopeQuantities);
 }(typeof self !== 'undefined' ? self : this, (quantities) => {
   'use strict';
-  const { quantityOf } = quantities;
+  const { quantityOf, GPU_MARKS } = quantities;
   const naturally = new Intl.Collator('en', { numeric: true }).compare;
   const PER_CORE = /^Core (0|[1-9]\d{0,5}) (.+)$/;
 
@@ -57,10 +57,6 @@
 
   // The section a whole device goes to, or null when its readings are placed
   // one by one.
-  // A graphics card is named after its product; what only a GPU reports
-  // tells it.
-  const GPU_MARKS = /^(GPU Load|GPU Temperature|GPU Power|Graphics Clock)$/;
-
   function deviceSection(device, cores, readingLabels = []) {
     if (cores) return 'processors';
     if (/^Network /.test(device)) return 'network';
