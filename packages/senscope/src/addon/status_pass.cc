@@ -41,7 +41,7 @@ DeviceReadings readDevice(const MonitorLibrary::Section& library, std::int32_t d
       const std::string label = textInArea(record.label, kLabelBytes);
       // A fan reading named by a fan word: keyed "Fan <label>", and it ends its index.
       if (kind == kFanReadingKind && status_rules::fanGetsPrefix(label)) {
-        readings.enterNumber(status_rules::documentKey(kind, label), record.value);
+        readings.enterNumber(status_rules::fanKey(label), record.value);
         break;  // the rest of this index's kinds are not asked for
       }
       if (kind == kFlagReadingKind) {

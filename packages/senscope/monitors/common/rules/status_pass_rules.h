@@ -35,9 +35,12 @@ inline bool fanGetsPrefix(std::string_view label) {
   return false;
 }
 
+// The key of a fan reading whose label holds a fan word.
+inline std::string fanKey(std::string_view label) { return "Fan " + std::string(label); }
+
 // The key under which the status document enters a reading of this kind and label.
 inline std::string documentKey(std::int32_t kind, std::string_view label) {
-  if (kind == kFanReadingKind && fanGetsPrefix(label)) return "Fan " + std::string(label);
+  if (kind == kFanReadingKind && fanGetsPrefix(label)) return fanKey(label);
   return std::string(label);
 }
 

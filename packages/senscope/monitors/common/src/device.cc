@@ -27,14 +27,6 @@ void Device::publishAll(Values& values) {
   published_.swap(values);
 }
 
-void Device::publishSet(const Values& values) {
-  std::lock_guard<std::mutex> publish(publishing_);
-  published_.resize(readings_.size());
-  for (std::size_t i = 0; i < values.size() && i < published_.size(); ++i) {
-    if (values[i]) published_[i] = values[i];
-  }
-}
-
 bool Device::reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const {
   if (index < 0 || static_cast<std::size_t>(index) >= readings_.size()) return false;
   const Reading& wanted = readings_[static_cast<std::size_t>(index)];
@@ -50,15 +42,6 @@ bool Device::reading(std::int32_t kind, std::int32_t index, ReadingRecord& recor
   copyText(record.unit, sizeof record.unit, wanted.unit);
   copyText(record.label, sizeof record.label, wanted.label);
   return true;
-}
-
-std::optional<double> Device::value(const std::string& label) const {
-  for (std::size_t i = 0; i < readings_.size(); ++i) {
-    if (readings_[i].label != label) continue;
-    std::lock_guard<std::mutex> read(publishing_);
-    return i < published_.size() ? published_[i] : std::nullopt;
-  }
-  return std::nullopt;
 }
 
 }  // namespace senscope::monitor_common

@@ -33,8 +33,6 @@ class Device {
   // Fills the record and answers true when the reading at index has this
   // kind and a published value.
   bool reading(std::int32_t kind, std::int32_t index, ReadingRecord& record) const;
-  // The published value of the reading with this label.
-  std::optional<double> value(const std::string& label) const;
 
  protected:
   // Adds a reading and answers its index, or nothing once the device holds
@@ -47,8 +45,6 @@ class Device {
   // Publishes values (one per reading) in place of the last ones, and hands
   // the last ones back in values, so that a refresh can reuse the buffer.
   void publishAll(Values& values);
-  // Publishes the values that are set; the others keep their last value.
-  void publishSet(const Values& values);
 
  private:
   struct Reading {
