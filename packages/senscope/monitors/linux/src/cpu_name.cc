@@ -27,13 +27,7 @@ const std::map<std::uint64_t, const char*>& armParts() {
 std::optional<std::uint64_t> hexNumber(std::string_view text) {
   text = trim(text);
   if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text.size() > 18) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text.substr(2)) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
-  return value;
+  return parseHex(text.substr(2));
 }
 
 }  // namespace

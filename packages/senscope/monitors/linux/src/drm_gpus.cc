@@ -109,11 +109,6 @@ struct Card {
   std::set<std::string> hwmonFiles;  // of hwmon
 };
 
-FileReading numberReading(Kind kind, std::string label, const char* unit, std::string file, double divisor) {
-  return {kind, std::move(label), unit, {std::move(file)},
-          [divisor](const FileTexts& texts) { return numberIn(texts[0], divisor); }};
-}
-
 // Power from a cumulative energy counter in µJ: the change since the last
 // refresh over the time between them.
 FileReading energyPower(std::string file) {
@@ -190,12 +185,11 @@ std::vector<FileReading> planCard(const ScanContext& scan, const Card& card) {
   bool hwmonClock = false;
   planHwmon(scan, card, readings, hwmonClock);
   if (!hwmonClock && has("pp_dpm_sclk")) {
-    readings.push_back({kClock, "Graphics Clock", "MHz", {at + "pp_dpm_sclk"},
-                        [](const FileTexts& texts) { return texts[0] ? currentDpmLevel(*texts[0]) : std::nullopt; }});
-    if (has("pp_dpm_mclk")) {
-      readings.push_back({kClock, "Memory Clock", "MHz", {at + "pp_dpm_mclk"},
-                          [](const FileTexts& texts) { return texts[0] ? currentDpmLevel(*texts[0]) : std::nullopt; }});
-    }
+    const CombineFiles dpmLevel = [](const FileTexts& texts) {
+      return texts[0] ? currentDpmLevel(*texts[0]) : std::nullopt;
+    };
+    readings.push_back({kClock, "Graphics Clock", "MHz", {at + "pp_dpm_sclk"}, dpmLevel});
+    if (has("pp_dpm_mclk")) readings.push_back({kClock, "Memory Clock", "MHz", {at + "pp_dpm_mclk"}, dpmLevel});
   }
   // Intel's actual clock: i915's file on the card, or xe's first tile and GT.
   for (const std::string& file : {card.card + "/gt_act_freq_mhz", card.card + "/gt/gt0/rps_act_freq_mhz",
@@ -304,8 +298,9 @@ void addDrmGpus(const ScanContext& scan, Registry& registry) {
   }
   std::vector<std::string> labelFiles;
   for (const Card& card : cards) {
+    if (card.hwmon.empty()) continue;
     for (const char* file : {"/temp1_label", "/temp2_label", "/temp3_label", "/in0_label", "/in1_label"}) {
-      if (!card.hwmon.empty()) labelFiles.push_back(card.hwmon + file);
+      labelFiles.push_back(card.hwmon + file);
     }
   }
   scan.texts.read(labelFiles);

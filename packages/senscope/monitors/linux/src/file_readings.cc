@@ -51,10 +51,14 @@ void FileReadingsPlan::addParsed(Kind kind, const std::string& label, const char
   });
 }
 
+FileReading numberReading(Kind kind, std::string label, const char* unit, std::string file, double divisor) {
+  return {kind, std::move(label), unit, {std::move(file)},
+          [divisor](const FileTexts& texts) { return numberIn(texts[0], divisor); }};
+}
+
 void FileReadingsPlan::addNumber(Kind kind, const std::string& label, const char* unit, std::string file,
                                  double divisor) {
-  addCombined(kind, label, unit, {std::move(file)},
-              [divisor](const FileTexts& texts) { return numberIn(texts[0], divisor); });
+  readings_.push_back(numberReading(kind, label, unit, std::move(file), divisor));
 }
 
 void FileReadingsPlan::addFlag(const std::string& label, std::string file) {

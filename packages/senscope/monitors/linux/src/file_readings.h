@@ -58,6 +58,8 @@ class FileReadingsDevice : public Device {
 
 // The number a file holds (its first line), divided by divisor.
 std::optional<double> numberIn(const std::string* text, double divisor = 1);
+// A reading whose file holds a number; value = number / divisor.
+FileReading numberReading(Kind kind, std::string label, const char* unit, std::string file, double divisor);
 
 class FileReadingsPlan {
  public:

@@ -1,5 +1,8 @@
 #include "pci_names.h"
 
+#include <cstdint>
+
+#include "text_parsing.h"
 
 namespace senscope::linux_monitor {
 
@@ -12,24 +15,13 @@ std::optional<unsigned> leadingId(std::string_view text) {
   return id && text.substr(0, 2) != "0x" ? id : std::nullopt;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::optional<unsigned> parsePciId(std::string_view digits) {
   if (digits.rfind("0x", 0) == 0) digits.remove_prefix(2);
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
-  unsigned id = 0;
-  for (char c : digits) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    id = id * 16 + static_cast<unsigned>(digit);
-  }
-  return id;
+  if (digits.size() > 4) return std::nullopt;
+  const std::optional<std::uint64_t> id = parseHex(digits);
+  return id ? std::optional<unsigned>(static_cast<unsigned>(*id)) : std::nullopt;
 }
 
 // The database is a list of vendors ("1002  Name"), each followed by its
@@ -57,7 +49,7 @@ std::optional<std::string> pciDeviceName(std::string_view database, const PciId&
       if (!vendor || line.size() < 10) continue;
       const std::optional<unsigned> device = leadingId(line.substr(5));
       if (*vendor == id.subsystemVendor && device == id.subsystemDevice) {
-        const std::string_view name = trimmed(line.substr(9));
+        const std::string_view name = trim(line.substr(9));
         if (!name.empty()) return std::string(name);
       }
       continue;
@@ -66,7 +58,7 @@ std::optional<std::string> pciDeviceName(std::string_view database, const PciId&
     if (where == kInDevice) break;  // past our device, no subsystem entry
     if (leadingId(line) == id.device) {
       where = kInDevice;
-      const std::string_view name = trimmed(line.substr(4));
+      const std::string_view name = trim(line.substr(4));
       if (!name.empty()) chip = std::string(name);
     }
   }

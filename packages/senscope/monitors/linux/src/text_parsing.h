@@ -15,6 +15,8 @@ std::string_view firstLine(std::string_view text);
 // allowed; nothing for anything else.
 std::optional<double> parseNumber(std::string_view text);
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+// Hex digits (no prefix, no blanks), the whole text; nothing for anything else.
+std::optional<std::uint64_t> parseHex(std::string_view digits);
 
 // Orders names with embedded numbers by their value: cpu2 before cpu10.
 bool naturalLess(const std::string& a, const std::string& b);
