@@ -47,4 +47,16 @@ function fetchPackage(spec, dest, marker, { downloads, log }) {
   fs.renameSync(staging, dest);
 }
 
-module.exports = { ensureDebianPackages, fetchPackage };
+// koffi's binary for `tag` ("win32-x64", "linux-arm64"), of the version of
+// the koffi in node_modules, in a folder of its own under `cacheDir` that the
+// other Node finds through NODE_PATH (koffi's loader asks for the package by
+// name); node_modules stays as npm left it. Returns that folder.
+function ensureKoffiBinary(tag, root, cacheDir, log) {
+  const koffiVersion = require(path.join(root, 'node_modules', 'koffi', 'package.json')).version;
+  const modules = path.join(cacheDir, `koffi-${koffiVersion}`, 'node_modules');
+  fetchPackage(`@koromix/koffi-${tag}@${koffiVersion}`, path.join(modules, '@koromix', `koffi-${tag}`),
+    path.join(tag.replace('-', '_'), 'koffi.node'), { downloads: path.join(cacheDir, 'downloads'), log });
+  return modules;
+}
+
+module.exports = { ensureDebianPackages, fetchPackage, ensureKoffiBinary };

@@ -19,7 +19,7 @@
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { ensureDebianPackages: ensureDebian, fetchPackage } = require('../setup-tools');
+const { ensureDebianPackages: ensureDebian, fetchPackage, ensureKoffiBinary } = require('../setup-tools');
 
 const root = path.resolve(__dirname, '..', '..');
 const cacheDir = path.join(root, '.cache', 'arm64');
@@ -41,17 +41,8 @@ function ensureNode(major) {
   return path.join(dest, 'bin', 'node');
 }
 
-// koffi's arm64 binary (the suites' source of native memory), of the
-// installed koffi's version, in a folder of its own for NODE_PATH, where
-// koffi's loader finds it by its package name; node_modules stays as npm
-// left it.
-function ensureKoffi() {
-  const koffiVersion = require(path.join(root, 'node_modules', 'koffi', 'package.json')).version;
-  const modules = path.join(cacheDir, `koffi-${koffiVersion}`, 'node_modules');
-  fetchPackage(`@koromix/koffi-linux-arm64@${koffiVersion}`, path.join(modules, '@koromix', 'koffi-linux-arm64'),
-    path.join('linux_arm64', 'koffi.node'), { downloads: path.join(cacheDir, 'downloads'), log });
-  return modules;
-}
+// koffi's arm64 binary: the suites' source of native memory.
+const ensureKoffi = () => ensureKoffiBinary('linux-arm64', root, cacheDir, log);
 
 // "22.24.0": the version of an arm64 node that ensureNode returned, from its
 // package (this machine cannot run it to ask).

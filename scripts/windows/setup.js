@@ -5,7 +5,7 @@
 const fs = require('fs');
 const path = require('path');
 const { runWineTool } = require('./wine');
-const { ensureDebianPackages: ensureDebian, fetchPackage: fetchNpmPackage } = require('../setup-tools');
+const { ensureDebianPackages: ensureDebian, fetchPackage: fetchNpmPackage, ensureKoffiBinary } = require('../setup-tools');
 
 const root = path.resolve(__dirname, '..', '..');
 const cacheDir = path.join(root, '.cache', 'windows');
@@ -27,17 +27,8 @@ function ensureNode(version) {
   return path.join(dest, 'bin', 'node.exe');
 }
 
-// koffi's Windows binary, of the same version as the koffi in node_modules.
-// It goes into a folder of its own that Windows node searches through
-// NODE_PATH, where koffi's loader finds it by its package name
-// (require('@koromix/koffi-win32-x64')); node_modules stays as npm left it.
-function ensureKoffi() {
-  const koffiVersion = require(path.join(root, 'node_modules', 'koffi', 'package.json')).version;
-  const modules = path.join(cacheDir, `koffi-${koffiVersion}`, 'node_modules');
-  const dest = path.join(modules, '@koromix', 'koffi-win32-x64');
-  fetchPackage(`@koromix/koffi-win32-x64@${koffiVersion}`, dest, path.join('win32_x64', 'koffi.node'));
-  return modules;
-}
+// koffi's Windows binary, for Windows node's NODE_PATH.
+const ensureKoffi = () => ensureKoffiBinary('win32-x64', root, cacheDir, log);
 
 // A wine prefix that reports Windows 10 (Node refuses the default Windows 7).
 async function ensurePrefix() {
