@@ -23,10 +23,11 @@ const { copies } = require('./package-files');
 
 const root = path.resolve(__dirname, '..');
 const dist = path.join(root, 'dist');
-const platforms = ['linux-x64', 'linux-arm64', 'win32-x64'];
-const libraryFile = { 'linux-x64': 'Telvano64.so', 'linux-arm64': 'Telvano64.so', 'win32-x64': 'Telvano64.dll' };
-// The monitoring library of our own that each platform ships.
-const ownMonitor = { 'linux-x64': 'linux', 'linux-arm64': 'linux', 'win32-x64': 'windows' };
+// The platforms, and the monitoring library of our own that each ships, as
+// the package finds them.
+const { SHIPPED_LIBRARIES: ownMonitor, libraryFileName } = require('../packages/senscope/shipped-files');
+const platforms = Object.keys(ownMonitor);
+const libraryFile = (platform) => libraryFileName(platform.split('-')[0]);
 
 // What each package must ship for each platform, relative to the package:
 // for senscope the addon, the stand-in and the platform's own monitoring
@@ -34,8 +35,8 @@ const ownMonitor = { 'linux-x64': 'linux', 'linux-arm64': 'linux', 'win32-x64': 
 const shipped = {
   senscope: (platform) => [
     `prebuilds/${platform}/senscope.napi.node`,
-    `prebuilds/${platform}/monitors/scripted/lib/${libraryFile[platform]}`,
-    `prebuilds/${platform}/monitors/${ownMonitor[platform]}/lib/${libraryFile[platform]}`,
+    `prebuilds/${platform}/monitors/scripted/lib/${libraryFile(platform)}`,
+    `prebuilds/${platform}/monitors/${ownMonitor[platform]}/lib/${libraryFile(platform)}`,
   ],
   memlens: (platform) => [`prebuilds/${platform}/memlens.napi.node`],
 };
