@@ -26,10 +26,7 @@ LibraryHandle loadMonitorLibrary(const NativePath& file) {
 NativePath absoluteLibraryPath(const Napi::String& named) {
   Napi::Env env = named.Env();
   std::string path = named.Utf8Value();
-  if (path.empty()) throw Napi::TypeError::New(env, "The library option must not be an empty path");
-  if (path.find('\0') != std::string::npos) {
-    throw Napi::TypeError::New(env, "The library option must not hold a zero character");
-  }
+  checkLibraryOption(env, path);
   if (path.front() == '/') return path;
   std::vector<char> folder(256);
   while (getcwd(folder.data(), folder.size()) == nullptr) {

@@ -34,10 +34,7 @@ LibraryHandle loadMonitorLibrary(const NativePath& file) {
 NativePath absoluteLibraryPath(const Napi::String& named) {
   Napi::Env env = named.Env();
   const std::u16string text = named.Utf16Value();
-  if (text.empty()) throw Napi::TypeError::New(env, "The library option must not be an empty path");
-  if (text.find(u'\0') != std::u16string::npos) {
-    throw Napi::TypeError::New(env, "The library option must not hold a zero character");
-  }
+  checkLibraryOption(env, text);
   const std::wstring path(text.begin(), text.end());
   std::vector<wchar_t> absolute(MAX_PATH);
   for (;;) {

@@ -12,4 +12,14 @@ namespace senscope::platform {
 // read.
 NativePath absoluteLibraryPath(const Napi::String& named);
 
+// The checks both systems make of the named text (UTF-8 or UTF-16) before
+// making it absolute.
+template <typename Text>
+void checkLibraryOption(Napi::Env env, const Text& text) {
+  if (text.empty()) throw Napi::TypeError::New(env, "The library option must not be an empty path");
+  if (text.find(typename Text::value_type{}) != Text::npos) {
+    throw Napi::TypeError::New(env, "The library option must not hold a zero character");
+  }
+}
+
 }  // namespace senscope::platform
