@@ -34,7 +34,9 @@ const logDir = path.join(root, '.cache', 'logs', 'hosts');
 // start child processes of their own, and the machine is shared.
 const linuxLanes = Number(process.env.HOST_LANES || 2);
 const windowsNodeVersions = ['20.20.2', '22.24.0'];
-const runTimeoutMs = 5 * 60 * 1000;
+// A guard against a suite that hangs: on a two-core machine the larger
+// suites take about five minutes.
+const runTimeoutMs = 15 * 60 * 1000;
 
 // Progress goes to stderr, so that --json leaves stdout to the JSON.
 const say = (message) => process.stderr.write(`[hosts] ${message}\n`);
