@@ -374,28 +374,19 @@ test('process.exit() with a backlog ends within a device of the running passes',
 // The Worker's init(5) is queued behind the main thread's slow pass on a pool
 // of one, and the Worker exits before the gate is free: whichever thread then
 // runs that open, it makes no library call, and the main instance keeps the
-// library as its own init left it.
+// library as its own init left it. The Worker calls init only once the main
+// thread has seen the pass inside the library; a host so slow that the pass
+// had ended by then (an emulated one) runs it again with a longer pass.
 test('an open queued by a Worker that exited makes no library call',
   skipIn({ bun: reasons.poolSizeIgnored, deno: reasons.poolSizeIgnored }), async () => {
-  const outcome = await inChild(async ({ senscope, stub, until }, { device }) => {
-    const { Worker } = require('worker_threads');
-    stub.configure({ devices: [{ ...device, readings: [{ ...device.readings[0], delayMicros: 400000 }] }] });
-    const main = new senscope();
-    await main.init(1);
-    stub.reset();
-    const pass = main.status();
-    await until(() => stub.journal().inside === 1);
-    const worker = new Worker(`
-      const { senscope } = require(require('worker_threads').workerData);
-      new senscope().init(5);
-      process.exit(0);
-    `, { eval: true, workerData: process.env.SENSCOPE_PACKAGE });
-    const code = await new Promise((resolve) => worker.on('exit', resolve));
-    const status = await pass;
-    const later = await main.status();
-    return { code, status, later, inited: main.isInited(), calls: stub.calls().map((call) => call.join(' ')), open: stub.journal().open };
-  }, { args: { device: DEVICES[0] }, env: { SENSCOPE_PACKAGE: require.resolve('..'), UV_THREADPOOL_SIZE: '1' } });
-  assert.deepEqual(outcome, {
+  let outcome = null;
+  for (const delayMicros of [400000, 2000000, 6000000]) {
+    outcome = await workerOpenBehindPass(delayMicros);
+    if (outcome.queuedBehindPass) break;
+  }
+  const { queuedBehindPass, ...seen } = outcome;
+  assert.equal(queuedBehindPass, true, 'the main pass had left the library before the Worker called init');
+  assert.deepEqual(seen, {
     code: 0,
     status: '{"A":{"T":1.5}}',
     later: '{"A":{"T":1.5}}',
@@ -404,6 +395,43 @@ test('an open queued by a Worker that exited makes no library call',
     open: true,
   });
 });
+
+function workerOpenBehindPass(delayMicros) {
+  return inChild(async ({ senscope, stub, until }, { device, delayMicros }) => {
+    const { Worker } = require('worker_threads');
+    stub.configure({ devices: [{ ...device, readings: [{ ...device.readings[0], delayMicros }] }] });
+    const main = new senscope();
+    await main.init(1);
+    stub.reset();
+    const pass = main.status();
+    await until(() => stub.journal().inside === 1);
+    // The Worker waits on `go` until the main thread has looked once more.
+    const go = new Int32Array(new SharedArrayBuffer(4));
+    const worker = new Worker(`
+      const { workerData, parentPort } = require('worker_threads');
+      const { senscope } = require(workerData.package);
+      const instance = new senscope();
+      parentPort.postMessage('ready');
+      Atomics.wait(workerData.go, 0, 0);
+      instance.init(5);
+      process.exit(0);
+    `, { eval: true, workerData: { package: process.env.SENSCOPE_PACKAGE, go } });
+    let queuedBehindPass = false;
+    worker.once('message', () => {
+      queuedBehindPass = stub.journal().inside === 1;
+      Atomics.store(go, 0, 1);
+      Atomics.notify(go, 0);
+    });
+    const code = await new Promise((resolve) => worker.on('exit', resolve));
+    const status = await pass;
+    const later = await main.status();
+    return {
+      queuedBehindPass, code, status, later, inited: main.isInited(),
+      calls: stub.calls().map((call) => call.join(' ')), open: stub.journal().open,
+    };
+  }, { args: { device: DEVICES[0], delayMicros },
+    env: { SENSCOPE_PACKAGE: require.resolve('..'), UV_THREADPOOL_SIZE: '1' } });
+}
 
 // Test runners and signal-handling libraries emit 'exit' themselves.
 test("an 'exit' event emitted while the process goes on stops no request", async () => {
